@@ -116,7 +116,9 @@ void ApplicationWindow::onDeleteGPS()
     if (!movie)
         return;
     movie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
-    if (movie->haveValidGpsData(ValidField)
+    // A track the movie file holds but that is not shown (past the bounds of
+    // a GPS track, or damaged) is asked about as a shown one.
+    if ((movie->haveValidGpsData(ValidField) || !movie->unreadGpsTrackReason().isEmpty())
         && VMessageBox::showYesNoMessageBox(tr("Are you sure you want to delete the GPS track of this movie? This "
                                                "action cannot be undone."))
                != QMessageBox::Yes)

@@ -285,7 +285,7 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
                 app->stopBenchmark(QStringLiteral("ImportMovieFromCamera"));
             auto* window = new ImportCompleteWindow(
                 this, importedOriginals(qobject_cast<ImportTask*>(from), inImportedPaths),
-                allImported && inFailures.isEmpty(), inFailures);
+                allImported && inFailures.isEmpty(), inFailures, from ? from->noteTexts() : QStringList());
             connect(window, &ImportCompleteWindow::deleteOriginals, this, &ApplicationWindow::deleteOriginals);
             VModalResponder::UnattendedWork unattended(from && from->runsUnattended());
             VModalResponder::exec(*window);
@@ -305,9 +305,10 @@ void ApplicationWindow::importCompleted(QStringList movieUids, bool inMassStorag
 
     if (!queued)
         return;
-    // The row names the files that failed: in sight, also when the window
-    // was closed while the import ran.
-    if (!inFailures.isEmpty() && mImportTaskView) {
+    // The row names the files that failed, and the movies that cannot be
+    // shown whole: in sight, also when the window was closed while the
+    // import ran.
+    if ((!inFailures.isEmpty() || (from && !from->notes().isEmpty())) && mImportTaskView) {
         mQueueRunFailed = true;
         raiseQueueWindow(mImportTaskView);
     }

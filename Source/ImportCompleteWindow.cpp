@@ -31,7 +31,7 @@ QStringList listedFailures(const QStringList& failures)
 } // namespace
 
 ImportCompleteWindow::ImportCompleteWindow(QWidget* parent, const QList<DeviceMovieFile>& importedOriginals,
-                                           bool allImported, const QStringList& failures)
+                                           bool allImported, const QStringList& failures, const QStringList& notes)
     : QDialog(parent), mOriginals(importedOriginals)
 {
     allImported = allImported && failures.isEmpty();
@@ -46,22 +46,28 @@ ImportCompleteWindow::ImportCompleteWindow(QWidget* parent, const QList<DeviceMo
     QLabel* heading = makeDialogLabel(allImported ? tr("Import Complete") : tr("Import Incomplete"), 14, QFont::Bold, this);
     heading->setObjectName(QStringLiteral("heading"));
     text->addWidget(heading);
-    if (!failures.isEmpty()) {
-        auto* failed = new QVBoxLayout;
-        failed->setSpacing(4);
-        failed->addWidget(makeDialogLabel(tr("These files were not imported:"), 10, QFont::Bold, this));
+    // The files not imported, then the imported movies that cannot be
+    // shown whole, each list under its heading.
+    const auto addList = [this, text](const QString& heading, const QString& name, const QStringList& entries) {
+        if (entries.isEmpty())
+            return;
+        auto* listed = new QVBoxLayout;
+        listed->setSpacing(4);
+        listed->addWidget(makeDialogLabel(heading, 10, QFont::Bold, this));
         QLabel* list = makeDialogLabel(QString(), 10, QFont::Normal, this);
-        list->setObjectName(QStringLiteral("failures"));
+        list->setObjectName(name);
         list->setTextFormat(Qt::PlainText);
         // Each reason shown whole: a line wider than the dialog's goes on,
         // broken between words, on the next.
         QStringList lines;
-        for (const QString& failure : listedFailures(failures))
-            lines << VUiUtils::wrappedLines(failure, list->font(), kMaxFailureLineWidth);
+        for (const QString& entry : listedFailures(entries))
+            lines << VUiUtils::wrappedLines(entry, list->font(), kMaxFailureLineWidth);
         list->setText(lines.join(QLatin1Char('\n')));
-        failed->addWidget(list);
-        text->addLayout(failed);
-    }
+        listed->addWidget(list);
+        text->addLayout(listed);
+    };
+    addList(tr("These files were not imported:"), QStringLiteral("failures"), failures);
+    addList(tr("These movies were imported, but not all of their data can be shown:"), QStringLiteral("notes"), notes);
     text->addWidget(makeDialogLabel(allImported ? tr("All of your movies have been imported.  Do you want\nto keep or "
                                                "delete the originals on your camera?")
                                           : tr("Only some of your movies were imported.  For the\nmovies that were "

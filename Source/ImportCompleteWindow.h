@@ -19,8 +19,10 @@ class ImportCompleteWindow : public QDialog
 public:
     // importedOriginals: the files on the card as they were imported.
     // failures: one line for each file that was not imported, with the reason.
+    // notes: one line for each imported movie that cannot be shown whole
+    // (its GPS track is not read), with the reason.
     ImportCompleteWindow(QWidget* parent, const QList<DeviceMovieFile>& importedOriginals, bool allImported,
-                         const QStringList& failures = QStringList());
+                         const QStringList& failures = QStringList(), const QStringList& notes = QStringList());
 
 public slots:
     void onKeepOriginalClicked();

@@ -497,6 +497,9 @@ void ImportTask::run()
         if (movie->lengthInMilliSeconds() <= 0 && length > 0)
             movie->setLength(length, false);
         movie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+        // A GPS track the movie file holds but that cannot be read stays in
+        // the file; the import's summary says why it is not shown.
+        const QString unreadTrack = movie->unreadGpsTrackReason();
         // The thumbnail is made here, off the GUI thread; the store's copy
         // takes it over instead of decoding the movie while the window waits.
         movie->frame(true);
@@ -510,6 +513,8 @@ void ImportTask::run()
             uids << movie->uid();
             importedPaths << original;
             importedFiles << originalFile;
+            if (!unreadTrack.isEmpty())
+                addNote({fileName, tr("its GPS track cannot be shown: %1 The movie file keeps it.").arg(unreadTrack)});
         } else {
             // Not in the library: no copy of it stays in the library folder,
             // and its original is not offered for deletion.

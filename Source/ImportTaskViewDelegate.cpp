@@ -27,12 +27,13 @@ const int kInnerMargin = 2;
 // The failures a row names at most; with more, the last one counts the rest.
 const int kMaxListedFailures = 4;
 
-// The failures an ended task's row names; none while it works.
+// The failures an ended task's row names, and after them its notes (what it
+// brought over but cannot show whole); none while it works.
 QList<TaskFailure> listedFailures(const Task* task)
 {
     if (task->isTaskStarted())
         return {};
-    QList<TaskFailure> failures = task->failures();
+    QList<TaskFailure> failures = task->failures() + task->notes();
     if (failures.size() > kMaxListedFailures) {
         const int more = failures.size() - (kMaxListedFailures - 1);
         failures = failures.mid(0, kMaxListedFailures - 1);

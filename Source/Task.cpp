@@ -109,6 +109,26 @@ QStringList Task::failureTexts() const
     return texts;
 }
 
+QList<TaskFailure> Task::notes() const
+{
+    QMutexLocker locker(&mTextLock);
+    return mNotes;
+}
+
+void Task::addNote(const TaskFailure& note)
+{
+    QMutexLocker locker(&mTextLock);
+    mNotes.append(note);
+}
+
+QStringList Task::noteTexts() const
+{
+    QStringList texts;
+    for (const TaskFailure& note : notes())
+        texts << note.text();
+    return texts;
+}
+
 namespace
 {
 // Runs the copy on its thread while the calling thread waits in a local

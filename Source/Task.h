@@ -51,6 +51,12 @@ public:
     bool hasFailures() const;
     // Each failure as one line of text.
     QStringList failureTexts() const;
+    // What the task brought over but cannot show whole (an imported movie
+    // whose file holds a GPS track that cannot be read, and why), in the
+    // order it met them; each as one line of text.
+    QList<TaskFailure> notes() const;
+    void addNote(const TaskFailure& note);
+    QStringList noteTexts() const;
 
     int progressValue() const { return mProgressValue.load(); }
     void setProgressValue(int value) { mProgressValue.store(value); }
@@ -100,6 +106,7 @@ private:
     QString mTitle;
     QString mProgressText;
     QList<TaskFailure> mFailures;
+    QList<TaskFailure> mNotes;
     std::atomic<int> mProgressValue{0};
     std::atomic<int> mMaximumProgressValue{0};
     std::atomic<bool> mStarted{false};

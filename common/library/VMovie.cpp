@@ -98,6 +98,7 @@ void VMovie::copyMovieFields(const VMovie& other)
     mFrameMediaTime = other.mFrameMediaTime;
     mHaveCustomThumbnail = other.mHaveCustomThumbnail;
     mHaveGpsTrack = other.mHaveGpsTrack;
+    mUnreadGpsTrackReason = other.mUnreadGpsTrackReason;
     mIsGpsTrackShared = other.mIsGpsTrackShared;
     mVivazovSegments = other.mVivazovSegments;
     mUploadSegmentOnly = other.mUploadSegmentOnly;

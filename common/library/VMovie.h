@@ -149,6 +149,13 @@ public:
     // With create, the GPS item and an empty track are made when missing.
     VGpsTrack* gpsTrack(bool create);
     bool haveValidGpsData(GpsValidType_t purpose) const;
+    // Why the GPS track in the movie file could not be read when it was
+    // last loaded from there (past the bounds of a GPS track, or damaged),
+    // in words for the user; empty when it was read, or the file holds none.
+    // The movie file keeps such a track as it is: a change that would
+    // replace or remove it asks first, as for a track that is shown, and
+    // one that wrote a new track, or removed it, clears the reason.
+    QString unreadGpsTrackReason() const { return mUnreadGpsTrackReason; }
     // Installs a copy of track (fitted to the movie when asked) and takes the
     // position from it. False, with the movie's track unchanged and the
     // reason in latestError(), when the fitting refuses the track (fewer than
@@ -280,6 +287,7 @@ private:
     qint64 mFrameMediaTime;
     bool mHaveCustomThumbnail;
     BoolIfSet_t mHaveGpsTrack;
+    QString mUnreadGpsTrackReason;
     bool mIsGpsTrackShared;
     QList<VVivazovSegment> mVivazovSegments;
     bool mUploadSegmentOnly;

@@ -247,10 +247,18 @@ bool VMovie::loadEmbeddedGpsTrack()
         QScopedPointer<MovieMedia> media(MediaModule::instantiateMovieMedia(path()));
         if (media && media->open(path(), false)) {
             opened = true;
+            mUnreadGpsTrackReason.clear();
             if (media->containsTextTrack(TextTrackTypeNmea)) {
                 contained = true;
                 if (!media->loadGpsTrack(track)) {
-                    QLOG_ERROR() << "VMovie::loadMetadata(): loading the GPS track of" << path() << "failed.";
+                    // The movie keeps the track it holds; whoever shows the
+                    // movie's track, or would replace it, can tell why none
+                    // is shown.
+                    mUnreadGpsTrackReason = media->gpsTrackError();
+                    if (mUnreadGpsTrackReason.isEmpty())
+                        mUnreadGpsTrackReason = tr("The GPS track could not be read.");
+                    QLOG_ERROR() << "VMovie::loadMetadata(): loading the GPS track of" << path()
+                                 << "failed:" << mUnreadGpsTrackReason;
                 }
             } else {
                 QLOG_INFO() << "VMovie::loadMetadata(): Movie does not seem to contain a GPS track.";
@@ -287,6 +295,16 @@ bool VMovie::saveEmbeddedGpsTrack(bool* changed)
     const VGpsTrack* current = gpsTrack(false);
     if (!current || current->isEmpty()) {
         QLOG_WARN() << "VMovie::saveMetadata() called, but this movie does not have a track.";
+        return false;
+    }
+    // A track that the movie file cannot hold whole is not written, neither
+    // whole nor cut: a load would refuse it.
+    QString tooLarge;
+    if (!MovieMedia::canHoldGpsTrack(*current, false, &tooLarge)) {
+        QLOG_ERROR() << "VMovie::saveMetadata(): the GPS track cannot be held by" << path() << ":" << tooLarge
+                     << "; the movie keeps the track it had.";
+        setLatestError(tooLarge);
+        putBackTrackBeforeChange();
         return false;
     }
     // The movie file is not touched for a track that the side-cars cannot
@@ -373,6 +391,8 @@ bool VMovie::saveEmbeddedGpsTrack(bool* changed)
                             .constData();
         setLatestError(tr("Length of GPS track does not match movie length."));
     }
+    // The movie file holds the track written, which reads.
+    mUnreadGpsTrackReason.clear();
     // The side-cars keep the track and the position taken from it; when they
     // cannot, the movie file gets its own track back, so that the movie, its
     // side-cars and the view agree on the track the movie had.
@@ -631,6 +651,9 @@ bool VMovie::deleteGpsTrack(bool* changed)
     std::unique_ptr<VObjectMetadata> keptItem(item);
     const int itemIndex = item ? takeMetadata(item) : -1;
     mHaveGpsTrack = BoolFalse;
+    // What the movie file holds now is no track, nor one that is not read.
+    if (removed)
+        mUnreadGpsTrackReason.clear();
     if (positionFromTrack) {
         setLatitude(kUnsetCoordinate);
         setLongitude(kUnsetCoordinate);

@@ -350,8 +350,20 @@ void GPSEditorDialog::init(VMovie* movie, const QString& caption, DialogMode mod
 void GPSEditorDialog::loadMovieTrack()
 {
     VMovie* movie = mMovie;
-    if (movie && !movie->gpsTrack(false))
+    // A movie without fixes (none read yet, or a side-car without them) is
+    // read from its file, which also tells why a track it holds is not read.
+    const VGpsTrack* held = movie ? movie->gpsTrack() : nullptr;
+    if (movie && (!held || held->isEmpty()))
         movie->loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString());
+    // The movie keeps such a track: the page without a map says why it is
+    // not shown, and a save asks before it replaces it.
+    const QString unread = movie ? movie->unreadGpsTrackReason() : QString();
+    mUi.mUnreadTrackLabel->setText(
+        unread.isEmpty() ? QString()
+                         : tr("This movie's own GPS track is not shown: %1 The movie keeps it; saving another track "
+                              "asks before replacing it.")
+                               .arg(unread));
+    mUi.mUnreadTrackLabel->setVisible(!unread.isEmpty());
     VGpsTrack* track = movie ? movie->gpsTrack(false) : nullptr;
     if (track && movie->haveValidGpsData(ForExport)) {
         mUi.mGpsEditorGpsTrackCaptionLabel->setText(tr("Movie's GPS Data Track"));
@@ -694,7 +706,10 @@ void GPSEditorDialog::onSave()
         VModalResponder::exec(box);
         return;
     }
-    if (!mAutoSession && movie->haveValidGpsData(ForExport)) {
+    // A track the movie file holds but that is not shown (past the bounds
+    // of a GPS track, or damaged: the load of the editor's track told why)
+    // is asked about as a shown one.
+    if (!mAutoSession && (movie->haveValidGpsData(ForExport) || !movie->unreadGpsTrackReason().isEmpty())) {
         const int answer = VMessageBox::showYesNoMessageBox(
             tr("The movie already has GPS data associated with it.  Do you want to overwrite it?"), QString(),
             QString());
@@ -850,9 +865,11 @@ bool GPSEditorDialog::loadMovieFileTrack(const QString& path, VGpsTrack* track, 
     bool loaded = false;
     bool hasTrack = false;
     bool read = false;
+    QString why;
     if (media->containsTextTrack(TextTrackTypeNmea)) {
         hasTrack = true;
         read = media->loadGpsTrack(track);
+        why = media->gpsTrackError();
         loaded = read && !track->isEmpty();
         if (!loaded) {
             QLOG_ERROR() << "GPSEditorDialog: loading the GPS track of" << path << "failed.";
@@ -865,7 +882,8 @@ bool GPSEditorDialog::loadMovieFileTrack(const QString& path, VGpsTrack* track, 
         // bounds of a GPS track, or damaged) is not taken in part.
         *message = !hasTrack ? tr("The movie \"%1\" does not contain a GPS track.").arg(name)
                    : read    ? noPositionMessage(path)
-                             : tr("The GPS track of the movie \"%1\" could not be read whole.").arg(name);
+                   : why.isEmpty() ? tr("The GPS track of the movie \"%1\" could not be read whole.").arg(name)
+                                   : tr("The GPS track of the movie \"%1\" could not be read whole: %2").arg(name, why);
         return false;
     }
     track->setValidDataCounts();

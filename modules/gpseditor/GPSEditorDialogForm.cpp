@@ -109,6 +109,13 @@ void Ui_GPSEditDialog::setupUi(QDialog* dialog)
     horizontalLayout_4->addWidget(browseButton2);
     horizontalLayout_4->addItem(new QSpacerItem(110, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     gridLayout_3->addWidget(frame_6, 0, 0);
+    mUnreadTrackLabel = new QLabel(mapStackNoMapPage);
+    mUnreadTrackLabel->setObjectName(QStringLiteral("mUnreadTrackLabel"));
+    mUnreadTrackLabel->setWordWrap(true);
+    mUnreadTrackLabel->setAlignment(Qt::AlignCenter);
+    mUnreadTrackLabel->setTextFormat(Qt::PlainText);
+    mUnreadTrackLabel->hide();
+    gridLayout_3->addWidget(mUnreadTrackLabel, 1, 0);
     mapStack->addWidget(mapStackNoMapPage);
     mapStackHaveMapPage = new QWidget();
     mapStackHaveMapPage->setObjectName(QStringLiteral("mapStackHaveMapPage"));

@@ -28,6 +28,9 @@ public:
     QStackedWidget* mapStack = nullptr;
     QWidget* mapStackNoMapPage = nullptr;
     QPushButton* browseButton2 = nullptr;
+    // Under the button: why the movie's own GPS track is not shown, when the
+    // movie file holds one that cannot be read; hidden otherwise.
+    QLabel* mUnreadTrackLabel = nullptr;
     QWidget* mapStackHaveMapPage = nullptr;
     QFrame* mapFrame = nullptr;
     QFrame* gpsEditMovieScrubberFrame = nullptr;

@@ -1808,6 +1808,159 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
     }
 
+    // A movie whose own GPS track lies past a bound of what a movie holds
+    // (the test's lower bounds: its fixes, or its bytes) shows no track: the
+    // editor says so and why. Opening a GPS file and saving asks, as for a
+    // shown track: No keeps every byte of the movie file, Yes replaces it.
+    void movieTrackPastTheBoundsIsToldAndAskedFor_data()
+    {
+        QTest::addColumn<int>("fixes");
+        QTest::addColumn<int>("sampleBytes");
+        QTest::addColumn<int>("maxFixes");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("past the fixes' bound")
+            << 12 << 0 << 10 << 0 << "The GPS track holds more than 10 data points; a movie holds at most 10.";
+        QTest::newRow("past the bytes' bound")
+            << 3 << 1024 * 1024 << 0 << 2 * 1024 * 1024
+            << "The GPS track takes more than 2 MB; a movie holds at most 2 MB of GPS data.";
+    }
+    void movieTrackPastTheBoundsIsToldAndAskedFor()
+    {
+        QFETCH(int, fixes);
+        QFETCH(int, sampleBytes);
+        QFETCH(int, maxFixes);
+        QFETCH(int, maxBytes);
+        QFETCH(QString, why);
+        QObject owner;
+        QVERIFY(movieWithoutTrack(&owner));
+        const QString path = mDir.filePath(QStringLiteral("past%1.mp4").arg(++mFiles));
+        QVERIFY(QFile::copy(mDir.filePath(QStringLiteral("plain.mp4")), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QVector<MediaFixtures::Sample> samples = rmcSamples(fixes, 48.1);
+        for (MediaFixtures::Sample& sample : samples)
+            sample.data += QByteArray(qMax(0, sampleBytes - sample.data.size()), ' ');
+        QVERIFY(MediaFixtures::addTextTrack(path, samples, 1000));
+        MovieMedia::setGpsTrackBoundsForTesting(maxFixes, maxBytes);
+        auto back = qScopeGuard([] { MovieMedia::setGpsTrackBoundsForTesting(0, 0); });
+        auto* movie = new VMovie(&owner);
+        QVERIFY(movie->load(path));
+        const QByteArray bytes = MediaFixtures::fileBytes(path);
+
+        QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
+        dialog->show();
+        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::EditMode);
+        QVERIFY(dialog->gpsTrack().isEmpty());
+        QCOMPARE(dialog->form().mapStack->currentIndex(), 0);
+        QLabel* told = dialog->form().mUnreadTrackLabel;
+        QVERIFY(told->isVisibleTo(dialog));
+        QCOMPARE(told->text(), QStringLiteral("This movie's own GPS track is not shown: %1 The movie keeps it; saving "
+                                              "another track asks before replacing it.")
+                                   .arg(why));
+        const QString screenshot = qEnvironmentVariable("MW_UI_SCREENSHOT");
+        if (!screenshot.isEmpty()) {
+            // Looked at by a person.
+            QCoreApplication::processEvents();
+            QVERIFY(dialog->grab().save(screenshot.arg(mFiles)));
+        }
+
+        const QString gpx = mDir.filePath(QStringLiteral("past%1.gpx").arg(mFiles));
+        writeGpx(gpx, 20, 47.0);
+        mChosenFiles = QStringList{gpx};
+        dialog->form().browseButton2->click();
+        QCOMPARE(dialog->gpsTrack().count(), 20);
+        const quint32 cancels = VEventTracker::instance()->counter(QStringLiteral("GpsImportCancel"));
+        mOverwriteAnswer = QMessageBox::No;
+        mAsked.clear();
+        dialog->form().saveButton->click();
+        QCOMPARE(boxTexts(), QStringList{mOverwriteQuestion});
+        QCOMPARE(VEventTracker::instance()->counter(QStringLiteral("GpsImportCancel")), cancels + 1);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(MediaFixtures::fileBytes(path), bytes);
+
+        mOverwriteAnswer = QMessageBox::Yes;
+        mAsked.clear();
+        dialog->form().saveButton->click();
+        QCOMPARE(boxTexts().size(), 2);
+        QCOMPARE(boxTexts().first(), mOverwriteQuestion);
+        QVERIFY2(boxTexts().last().startsWith(QLatin1String("The GPS track was saved successfully.")),
+                 qPrintable(boxTexts().last()));
+        const std::unique_ptr<VGpsTrack> written = fileTrack(path);
+        QVERIFY(written && written->count() >= 2);
+        QVERIFY(qAbs(written->at(0).latitude() - 47.0) < 1e-3);
+        QVERIFY(movie->unreadGpsTrackReason().isEmpty());
+        QCOMPARE(MediaFixtures::textTrackCount(path), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+    }
+
+    // A 6 h track that ffmpeg muxed at 10 Hz (216,000 fixes; as the writer
+    // writes them, about 70 MB, past the 64 MB of an earlier bound) is read
+    // whole, saved after a shift, and read back whole after a restart, from
+    // the movie file and from the track side-car.
+    void sixHourTrackIsSavedAfterAShiftAndReadBackWhole()
+    {
+        const int count = 216000;
+        QVector<QByteArray> fixes;
+        fixes.reserve(count);
+        for (int i = 0; i < count; ++i)
+            fixes.append(MediaFixtures::rmc(kFixStart.addMSecs(i * 100LL), 48.1 + i * 0.000001, 8.0));
+        MediaFixtures::SubtitleMovie how;
+        how.sound = false;
+        how.pictureSize = QStringLiteral("16x16");
+        const QString path = mDir.filePath(QStringLiteral("six-hours.mov"));
+        QVERIFY(MediaFixtures::makeSubtitleMovie(path, fixes, how));
+        fixes.clear();
+        QObject owner;
+        auto* movie = new VMovie(&owner);
+        QVERIFY(movie->load(path));
+        QPointer<GPSEditorDialog> dialog = new GPSEditorDialog();
+        dialog->show();
+        dialog->init(movie, QStringLiteral("Mirrowscape"), GPSEditorDialog::EditMode);
+        QCOMPARE(dialog->gpsTrack().count(), count);
+        QVERIFY(dialog->form().mUnreadTrackLabel->isHidden());
+
+        // The fix of 2 s shows at 1 s of the movie.
+        dialog->form().syncButton->click();
+        dialog->mapWidget()->setMediaTime(2.0f);
+        QVERIFY(dialog->moviePlayer()->setCurrentMovieTimeInSeconds(1.0f));
+        dialog->form().syncButton->click();
+        QCOMPARE(dialog->gpsTrack().mediaTimeOffset(), qint64(1000));
+        VGpsTrack expected;
+        expected = dialog->gpsTrack();
+        QVERIFY(expected.fitToMovie(movie->lengthInMilliSeconds(), 1000));
+        qint64 written = 0;
+        for (int i = 0; i < expected.count(); ++i)
+            written += MovieMedia::gpsSampleText(expected.at(i), false).size();
+        QVERIFY(written > 64 * 1024 * 1024);
+
+        mOverwriteAnswer = QMessageBox::Yes;
+        mAsked.clear();
+        dialog->form().saveButton->click();
+        QCOMPARE(boxTexts(), (QStringList{mOverwriteQuestion,
+                                          QStringLiteral("The GPS track was saved successfully. It contains %1 data "
+                                                         "points.")
+                                              .arg(expected.count())}));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+
+        // A restart: the movie file and the track side-car hold the whole
+        // shifted track.
+        VMovie restarted;
+        QVERIFY(restarted.load(path));
+        restarted.instantiateMetadata(true);
+        QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QCOMPARE(restarted.gpsTrack()->count(), expected.count());
+        QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_Embedded, QString()));
+        QVERIFY(restarted.unreadGpsTrackReason().isEmpty());
+        const VGpsTrack* back = restarted.gpsTrack();
+        QCOMPARE(back->count(), expected.count());
+        for (int i : {0, 1, 100000, expected.count() - 2}) {
+            QCOMPARE(back->at(i).dateTime(), expected.at(i).dateTime());
+            QVERIFY(qAbs(back->at(i).latitude() - expected.at(i).latitude()) < 1e-5);
+        }
+        // The fix of 1 s is the first the movie shows.
+        QCOMPARE(back->at(0).dateTime(), kFixStart.addSecs(1));
+    }
+
     void failedWriteKeepsTheOldTrack()
     {
         QObject owner;

@@ -498,6 +498,48 @@ private slots:
         }
     }
 
+    // The bytes bound of a GPS track is its fixes' bound times the most the
+    // writer writes for one fix: every field at its widest, the media-time
+    // sentence with five numbers of 20 characters (the widest 64-bit ones),
+    // in either order of the sentences. So every track within the fixes'
+    // bound is written within the bytes' bound and read back whole; and the
+    // figure is not far above what a fix takes.
+    void widestFixFitsTheBytesBound()
+    {
+        QCOMPARE(MovieMedia::kMaxGpsTrackBytes, MovieMedia::kMaxGpsFixes * MovieMedia::kMaxGpsFixBytes);
+        VGpsData fix;
+        fix.setDateTime(QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59, 999), Qt::UTC));
+        fix.setLatitude(-88.999999);
+        fix.setLongitude(-178.999999);
+        fix.setSpeed(99999.99);
+        fix.setCourse(359.99);
+        fix.setAltitude(199999.94);
+        fix.setHeightOfGeoid(-499.99999);
+        fix.setPositionDilution(999.99999);
+        fix.setHorizontalDilution(999.99999);
+        fix.setVerticalDilution(999.99999);
+        fix.setSatellitesTrackedCount(99);
+        fix.setFixQuality(8);
+        fix.setFixType(3);
+        fix.setFixMode(QLatin1Char('D'));
+        fix.setStatusValid(true);
+        fix.setMediaTime(VMediaTime(1000, 1000, 1000));
+        const QByteArray widestEmt = "$GPEMT," + QByteArray("-9223372036854775808,").repeated(4)
+                                     + "-9223372036854775808*00\n";
+        for (bool rmcFirst : {false, true}) {
+            const QByteArray text = MovieMedia::gpsSampleText(fix, rmcFirst);
+            const int emt = text.indexOf("$GPEMT,");
+            QVERIFY(emt > 0);
+            QCOMPARE(text.count('\n'), 6);
+            const QByteArray widest = text.left(emt) + widestEmt;
+            QVERIFY2(widest.size() <= MovieMedia::kMaxGpsFixBytes, widest.constData());
+            QVERIFY2(widest.size() > MovieMedia::kMaxGpsFixBytes - 16, widest.constData());
+        }
+        // A fix as a camera gives it takes far less.
+        const QByteArray usual = MovieMedia::gpsSampleText(point(0, 48.1, 11.5), false);
+        QVERIFY2(usual.size() < 400, usual.constData());
+    }
+
     // A track past the bounds of a GPS track (its fixes, or the bytes of its
     // samples) is not read at all, nor kept aside to be put back: a part of
     // it would pass for the whole.
@@ -540,6 +582,12 @@ private slots:
         QVERIFY(!media->loadGpsTrack(&loaded));
         QCOMPARE(loaded.count(), 0);
         QVERIFY(log.contains("the GPS track holds"));
+        // The caller learns why, in words for the user.
+        QCOMPARE(media->gpsTrackError(),
+                 sampleSize == 0 ? QStringLiteral("The GPS track holds more than 250000 data points; a movie holds at "
+                                                  "most 250000.")
+                                 : QStringLiteral("The GPS track takes more than 106 MB; a movie holds at most 106 MB "
+                                                  "of GPS data."));
         StoredGpsTracks stored;
         QVERIFY(!media->readStoredGpsTracks(&stored));
         QVERIFY(stored.isEmpty());

@@ -174,6 +174,32 @@ private slots:
         }
     }
 
+    // Imported movies that cannot be shown whole (a GPS track that cannot be
+    // read) are named under a heading of their own: the import is complete.
+    void completeNamesMoviesNotShownWhole()
+    {
+        const QString note = QStringLiteral("RIDE.MOV: its GPS track cannot be shown: The GPS track holds more than "
+                                            "250000 data points; a movie holds at most 250000. The movie file keeps "
+                                            "it.");
+        ImportCompleteWindow dialog(nullptr, {}, true, {}, {note});
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Import Complete"));
+        QVERIFY(!dialog.findChild<QLabel*>("failures"));
+        auto* list = dialog.findChild<QLabel*>("notes");
+        QVERIFY(list);
+        QCOMPARE(list->text().replace('\n', ' '), note);
+        QStringList texts;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            texts << label->text();
+        QVERIFY(texts.contains(QStringLiteral("These movies were imported, but not all of their data can be shown:")));
+        const QString screenshot = qEnvironmentVariable("MW_UI_SCREENSHOT");
+        if (!screenshot.isEmpty()) {
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QCoreApplication::processEvents();
+            QVERIFY(dialog.screen()->grabWindow(0).save(screenshot.arg(QStringLiteral("notes"))));
+        }
+    }
+
     void keepOriginalsDeletesNothing()
     {
         QTemporaryDir card;

@@ -396,6 +396,22 @@ private slots:
         QCOMPARE(paintRow(&task).height(), 60);
     }
 
+    // An import that brought a movie over whose GPS track cannot be shown
+    // names it on its row after the files that failed.
+    void noteRowNamesTheMovieAfterTheFailures()
+    {
+        Task task;
+        task.setTitle(QStringLiteral("2 movie files"));
+        task.setProgressText(QStringLiteral("Import incomplete: not all movies were imported."));
+        task.addFailure({QStringLiteral("FILE0002.MOV"), QStringLiteral("the movie is damaged or incomplete")});
+        task.addNote({QStringLiteral("RIDE.MOV"), QStringLiteral("its GPS track cannot be shown: The GPS track holds "
+                                                                 "more than 250000 data points; a movie holds at most "
+                                                                 "250000. The movie file keeps it.")});
+        const QStringList lines = ImportTaskViewDelegate::failureTextLines(&task, QApplication::font(), 4000);
+        QCOMPARE(lines, task.failureTexts() + task.noteTexts());
+        QVERIFY(paintRow(&task).height() > 60);
+    }
+
     void longProgressTextElidedInTheMiddle()
     {
         const QString text = QStringLiteral("Importing ") + QString(60, QLatin1Char('x'))

@@ -2,6 +2,7 @@
 #include <VWorkerThreads.h>
 #include <ImportTask.h>
 #include <MediaFixtures.h>
+#include <MovieMedia.h>
 #include <MoviesViewDelegate.h>
 #include <MwLogCapture.h>
 #include <MwTestSupport.h>
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -380,6 +382,31 @@ private slots:
         QVERIFY(restarted.loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
         QCOMPARE(restarted.gpsTrack()->count(), 200);
         QVERIFY(qAbs(restarted.gpsTrack()->at(199).latitude() - 47.0199) < 1e-6);
+    }
+
+    // A movie whose own GPS track lies past a bound of what a movie holds
+    // (the test's lower bound of two fixes) is imported with its file as it
+    // was: the import names it and why among its notes, and the library's
+    // movie knows why no track is shown.
+    void importNamesAMovieWhoseTrackIsNotRead()
+    {
+        MovieMedia::setGpsTrackBoundsForTesting(2, 0);
+        auto back = qScopeGuard([] { MovieMedia::setGpsTrackBoundsForTesting(0, 0); });
+        ImportTask task;
+        Completion end;
+        QVERIFY(importToEnd(task, {fixture("card/gps.mp4")}, true, &end));
+        QCOMPARE(end.uids.size(), 1);
+        QVERIFY(end.allImported);
+        QVERIFY(end.failures.isEmpty());
+        QCOMPARE(task.noteTexts(),
+                 QStringList{"gps.mp4: its GPS track cannot be shown: The GPS track holds more than 2 data points; a "
+                             "movie holds at most 2. The movie file keeps it."});
+        auto* movie = qobject_cast<VMovie*>(mStore->movies()->objectByUid(end.uids.first()));
+        QVERIFY(movie);
+        QCOMPARE(MediaFixtures::fileBytes(movie->path()), MediaFixtures::fileBytes(fixture("card/gps.mp4")));
+        QCOMPARE(movie->unreadGpsTrackReason(),
+                 QStringLiteral("The GPS track holds more than 2 data points; a movie holds at most 2."));
+        QVERIFY(!movie->haveValidGpsData(ValidField));
     }
 
     // Movies imported without a GPS track (from a camera or from files) get

@@ -17,6 +17,7 @@
 #include <VEventTracker.h>
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
@@ -107,6 +108,8 @@ class TestWindowGpsCommands : public QObject
     QString mTrack;
     QString mVoid;
     QString mListed;
+    QString mManyFixes;
+    QString mLargeFixes;
 
     QString fixture(const QString& name) const { return mFixtures.filePath(name); }
 
@@ -127,6 +130,22 @@ private slots:
         // One second of picture and a text sample of 1001 units at 1000.
         QVERIFY(MediaFixtures::makeVideo(mListed, 10));
         QVERIFY(MediaFixtures::addTextTrack(mListed, {{MediaFixtures::rmc(kStart, 47.0, 8.5) + "\n", 1001}}, 1000));
+        // Tracks past the tests' lower bounds of what a movie holds: eight
+        // fixes, and three fixes of 1 MB each.
+        mManyFixes = fixture(QStringLiteral("many.mp4"));
+        mLargeFixes = fixture(QStringLiteral("large.mp4"));
+        QVector<MediaFixtures::Sample> many;
+        QVector<MediaFixtures::Sample> large;
+        for (int i = 0; i < 8; ++i) {
+            const QByteArray sentence = MediaFixtures::rmc(kStart.addSecs(i), 47.0 + 0.001 * i, 8.5) + "\n";
+            many.append({sentence, 1000});
+            if (i < 3)
+                large.append({sentence + QByteArray(1024 * 1024 - sentence.size(), ' '), 1000});
+        }
+        for (const QString& path : {mManyFixes, mLargeFixes})
+            QVERIFY(MediaFixtures::makeVideo(path, 30));
+        QVERIFY(MediaFixtures::addTextTrack(mManyFixes, many, 1000));
+        QVERIFY(MediaFixtures::addTextTrack(mLargeFixes, large, 1000));
     }
 
     void cleanup() { VEventTracker::instance()->clearForTesting(); }
@@ -347,6 +366,56 @@ private slots:
             const bool question = entry.text.endsWith(QStringLiteral("cannot be undone."));
             QCOMPARE(entry.icon, question ? QMessageBox::Question : QMessageBox::Information);
             QVERIFY(entry.picture != QSize(50, 50));
+        }
+    }
+
+    // A movie whose own GPS track lies past a bound of what a movie holds
+    // (the test's lower bounds: its fixes, or its bytes) shows no track, but
+    // Delete GPS Track asks as for a shown one: No keeps every byte of the
+    // movie file, Yes deletes the track.
+    void deleteAsksForATrackPastTheBounds_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("maxFixes");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<int>("answer");
+        for (const int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+            const char* said = answer == QMessageBox::Yes ? "yes" : "no";
+            QTest::addRow("past the fixes' bound, %s", said) << "many" << 6 << 0 << answer;
+            QTest::addRow("past the bytes' bound, %s", said) << "large" << 0 << 2 * 1024 * 1024 << answer;
+        }
+    }
+    void deleteAsksForATrackPastTheBounds()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, maxFixes);
+        QFETCH(int, maxBytes);
+        QFETCH(int, answer);
+        MovieMedia::setGpsTrackBoundsForTesting(maxFixes, maxBytes);
+        auto back = qScopeGuard([] { MovieMedia::setGpsTrackBoundsForTesting(0, 0); });
+        Library library;
+        VMovie* movie = library.add(this->fixture(fixture + QStringLiteral(".mp4")), QStringLiteral("A"));
+        QVERIFY(movie);
+        const QByteArray bytes = MediaFixtures::fileBytes(movie->path());
+        Window scope(&library.movies, &library.events);
+        scope.answer = answer;
+        scope.selectMovies({movie});
+        scope.window->onDeleteGPS();
+
+        QStringList texts;
+        for (const WindowTest::Asked& entry : scope.asked)
+            texts << entry.text;
+        QStringList expected{"Are you sure you want to delete the GPS track of this movie? This action cannot be "
+                             "undone."};
+        if (answer == QMessageBox::Yes)
+            expected << "The GPS track was deleted successfully.";
+        QCOMPARE(texts, expected);
+        if (answer == QMessageBox::Yes) {
+            QCOMPARE(MediaFixtures::textTrackCount(movie->path()), 0);
+            QVERIFY(movie->unreadGpsTrackReason().isEmpty());
+        } else {
+            QCOMPARE(MediaFixtures::fileBytes(movie->path()), bytes);
+            QVERIFY(!movie->unreadGpsTrackReason().isEmpty());
         }
     }
 

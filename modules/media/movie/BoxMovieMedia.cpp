@@ -323,7 +323,7 @@ int BoxMovieMedia::trackIndexForHandler(const char* code) const
     return -1;
 }
 
-bool BoxMovieMedia::trackWithinGpsBounds(int index, const char* operation) const
+bool BoxMovieMedia::trackWithinGpsBounds(int index, const char* operation, QString* why) const
 {
     if (index < 0 || index >= mMovie.trackCount())
         return false;
@@ -342,7 +342,8 @@ bool BoxMovieMedia::trackWithinGpsBounds(int index, const char* operation) const
         if (fixes > MovieMedia::maxGpsFixes() || bytes > MovieMedia::maxGpsTrackBytes())
             break;
     }
-    if (MovieMedia::gpsTrackWithinBounds(fixes, bytes))
+    // The walk ends where a bound is passed: the track holds at least that.
+    if (MovieMedia::gpsTrackWithinBounds(fixes, bytes, why, true))
         return true;
     QLOG_ERROR() << MM_TEXT(QStringLiteral("%1::%2(): the GPS track holds at least %3 fixes in %4 bytes, more than the %5 fixes "
                                            "or %6 bytes a GPS track may hold.")
@@ -385,6 +386,7 @@ bool BoxMovieMedia::loadGpsTrack(VGpsTrack* track)
         logClosed("loadGpsTrack");
         return false;
     }
+    mGpsTrackError.clear();
     const int index = trackIndexForMetaDataType(TextTrackTypeNmea);
     if (index < 0) {
         QLOG_ERROR() << MM_TEXT(name + (mFamily == Mp4Family ? "::loadGpsTrack(): Error finding the GPS track"
@@ -393,8 +395,9 @@ bool BoxMovieMedia::loadGpsTrack(VGpsTrack* track)
     }
     track->clear();
     // A track past the bounds is not read at all: a cut track would pass
-    // for the movie's whole track, and a save would write it back cut.
-    if (!trackWithinGpsBounds(index, "loadGpsTrack"))
+    // for the movie's whole track, and a save would write it back cut. The
+    // caller learns why, and the movie keeps it.
+    if (!trackWithinGpsBounds(index, "loadGpsTrack", &mGpsTrackError))
         return false;
     const qint64 samples = qint64(mMovie.track(index).sampleCount);
     const QChar dollar(QLatin1Char('$'));
@@ -465,6 +468,7 @@ bool BoxMovieMedia::loadGpsTrack(VGpsTrack* track)
                                     .arg(lastSample + 2)
                                     .arg(samples))
                      << mPath;
+        mGpsTrackError = tr("The GPS track is damaged: a part of it cannot be read.");
         track->clear();
         return false;
     }

@@ -70,8 +70,9 @@ protected:
     quint32 videoTimeScale();
     // Whether a text track lies within the bounds of a GPS track (its fixes
     // and bytes counted from its sample tables); else logs why, naming the
-    // operation, and returns false.
-    bool trackWithinGpsBounds(int index, const char* operation) const;
+    // operation, gives why in words for the user (when asked) and returns
+    // false.
+    bool trackWithinGpsBounds(int index, const char* operation, QString* why = nullptr) const;
 
     // Stages one sample of the new GPS text track; tests stand in failures.
     virtual bool appendGpsSample(int index, const QByteArray& data, quint32 duration);

@@ -6,6 +6,8 @@
 #include <QAtomicInteger>
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace
 {
 QAtomicInteger<qint64> gTestMaxFixes(0);
@@ -44,22 +46,35 @@ void MovieMedia::setGpsTrackBoundsForTesting(qint64 fixes, qint64 bytes)
     gTestMaxBytes.storeRelease(qBound<qint64>(0, bytes, kMaxGpsTrackBytes));
 }
 
-bool MovieMedia::gpsTrackWithinBounds(qint64 fixes, qint64 bytes, QString* why)
+bool MovieMedia::gpsTrackWithinBounds(qint64 fixes, qint64 bytes, QString* why, bool atLeast)
 {
     const qint64 mostFixes = maxGpsFixes();
     const qint64 mostBytes = maxGpsTrackBytes();
     if (fixes <= mostFixes && bytes <= mostBytes)
         return true;
     if (why) {
-        *why = fixes > mostFixes
-                   ? QCoreApplication::translate("MovieMedia",
-                                                 "The GPS track holds %1 data points; a movie holds at most %2.")
-                         .arg(fixes)
-                         .arg(mostFixes)
-                   : QCoreApplication::translate("MovieMedia",
-                                                 "The GPS track takes %1 MB; a movie holds at most %2 MB of GPS data.")
-                         .arg((bytes + 1024 * 1024 - 1) / (1024 * 1024))
-                         .arg(mostBytes / (1024 * 1024));
+        if (atLeast) {
+            *why = fixes > mostFixes
+                       ? QCoreApplication::translate("MovieMedia",
+                                                     "The GPS track holds more than %1 data points; a movie holds at "
+                                                     "most %1.")
+                             .arg(mostFixes)
+                       : QCoreApplication::translate("MovieMedia",
+                                                     "The GPS track takes more than %1 MB; a movie holds at most %1 "
+                                                     "MB of GPS data.")
+                             .arg(mostBytes / (1024 * 1024));
+        } else {
+            *why = fixes > mostFixes
+                       ? QCoreApplication::translate("MovieMedia",
+                                                     "The GPS track holds %1 data points; a movie holds at most %2.")
+                             .arg(fixes)
+                             .arg(mostFixes)
+                       : QCoreApplication::translate("MovieMedia",
+                                                     "The GPS track takes %1 MB; a movie holds at most %2 MB of GPS "
+                                                     "data.")
+                             .arg((bytes + 1024 * 1024 - 1) / (1024 * 1024))
+                             .arg(mostBytes / (1024 * 1024));
+        }
     }
     return false;
 }
@@ -69,6 +84,13 @@ bool MovieMedia::canHoldGpsTrack(const VGpsTrack& track, bool rmcFirst, QString*
     const qint64 fixes = track.count();
     if (!gpsTrackWithinBounds(fixes, 0, why))
         return false;
+    // A fix without satellites (no reader fills them) is written in at most
+    // kMaxGpsFixBytes: within the fixes' bound a track of such fixes is
+    // within the bytes' one too (unless a test lowered it).
+    if (fixes * kMaxGpsFixBytes <= maxGpsTrackBytes()
+        && std::all_of(track.dataList().cbegin(), track.dataList().cend(),
+                       [](const VGpsData& fix) { return fix.satellites().isEmpty(); }))
+        return true;
     qint64 bytes = 0;
     for (int i = 0; i < track.count(); ++i) {
         bytes += gpsSampleText(track.at(i), rmcFirst).size();

@@ -46,6 +46,10 @@ public:
     virtual bool saveGpsTrack(const VGpsTrack* track) = 0;
     // Replaces the track's points with those of the file's GPS text track.
     virtual bool loadGpsTrack(VGpsTrack* track) = 0;
+    // Why the last loadGpsTrack() did not read the file's GPS text track
+    // that it found (past the bounds, or damaged), in words for the user;
+    // empty when it read it or found none.
+    QString gpsTrackError() const { return mGpsTrackError; }
     virtual bool containsTextTrack(TextTrackType_t type) = 0;
     // Removes at most maxCount text tracks of the class (100 when maxCount < 1).
     virtual bool deleteTextTrack(TextTrackType_t type, int maxCount) = 0;
@@ -62,14 +66,23 @@ public:
     // load, or the copy kept aside while the track changes, take unbounded
     // time and memory: its fixes (samples that can carry text; the empty
     // samples ffmpeg writes between fixes do not count) and the bytes of
-    // its samples. An hour at 10 fixes a second is 36,000 fixes, about 7 MB
-    // as written here and about 21 MB once loaded (some 600 bytes a fix):
-    // the bounds hold almost seven hours at 10 Hz (a camera's movie file
-    // holds less than one) and keep a loaded track below about 150 MB. A
-    // track past a bound is neither read nor written cut: the load, the save
-    // or the keeping aside fails.
+    // its samples. Both come from one place, so that every track a load
+    // reads whole a save writes back whole, and a load reads it again: the
+    // bytes are the fixes times the most one fix takes as saveGpsTrack()
+    // writes it. An hour at 10 fixes a second is 36,000 fixes; the writer
+    // writes about 330 bytes a fix (six sentences), about 12 MB an hour. A
+    // loaded fix takes some 210 bytes besides the text it was read from, so
+    // a loaded track stays below about 170 MB (the fixes' 52 MB and at most
+    // kMaxGpsTrackBytes of text). The bounds hold 6 h 56 min at 10 Hz (a
+    // camera's movie file holds less than one hour). A track past a bound is
+    // neither read nor written cut: the load, the save or the keeping aside
+    // fails, and the movie keeps it as it is.
     static constexpr qint64 kMaxGpsFixes = 250000;
-    static constexpr qint64 kMaxGpsTrackBytes = 64 * 1024 * 1024;
+    // The most bytes saveGpsTrack() writes for one fix as the readers give
+    // it (none fills its satellites): its six sentences with every field at
+    // its widest, 64-bit media times included.
+    static constexpr qint64 kMaxGpsFixBytes = 448;
+    static constexpr qint64 kMaxGpsTrackBytes = kMaxGpsFixes * kMaxGpsFixBytes;
     // All GPS tracks of a movie kept aside together, with their tables.
     static constexpr qint64 kMaxStoredBytes = 2 * kMaxGpsTrackBytes + 16 * 1024 * 1024;
     // A sample shorter than this carries no text.
@@ -81,8 +94,9 @@ public:
     // show a refusal with a small track.
     static void setGpsTrackBoundsForTesting(qint64 fixes, qint64 bytes);
     // Whether a track of this many fixes and sample bytes lies within the
-    // bounds; if not, why, in words for the user.
-    static bool gpsTrackWithinBounds(qint64 fixes, qint64 bytes, QString* why = nullptr);
+    // bounds; if not, why, in words for the user. A track counted only up to
+    // where it passed a bound (atLeast) is told as holding more.
+    static bool gpsTrackWithinBounds(qint64 fixes, qint64 bytes, QString* why = nullptr, bool atLeast = false);
     // Whether the track as saveGpsTrack() writes it (rmcFirst as
     // setGpsSamplesRmcFirst()) lies within the bounds; if not, why.
     static bool canHoldGpsTrack(const VGpsTrack& track, bool rmcFirst, QString* why = nullptr);
@@ -120,4 +134,5 @@ protected:
     VMediaTime mMediaTime;
     bool mDirty = false;
     bool mGpsSamplesRmcFirst = false;
+    QString mGpsTrackError;
 };
