@@ -251,9 +251,13 @@ private slots:
         for (int i = 0; i < reader->gpsTrack()->count(); ++i)
             QCOMPARE(reader->gpsTrack()->at(i).mediaTime(), item->track()->at(i).mediaTime());
         QCOMPARE(reader->gpsTrack()->at(8 * 60).mediaTime().timeValue(), qint64(8) * 3600 * 1000000);
-        for (const QString& line : log.lines())
-            QVERIFY2(!line.startsWith(QLatin1String(" WARN")) && !line.startsWith(QLatin1String("ERROR")),
+        // Nothing about the track (the other items of a movie without
+        // their files may say so).
+        for (const QString& line : log.lines()) {
+            const bool problem = line.startsWith(QLatin1String(" WARN")) || line.startsWith(QLatin1String("ERROR"));
+            QVERIFY2(!problem || !(line.contains(QLatin1String("GPS"), Qt::CaseInsensitive) || line.contains("NMEA")),
                      qPrintable(line));
+        }
     }
 
     void traceLevelWritesAReport()
