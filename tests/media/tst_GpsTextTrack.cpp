@@ -461,6 +461,58 @@ private slots:
         QCOMPARE(classes(*media), QList<int>({-1, TextTrackTypeCameraInfo, TextTrackTypeNotSet, TextTrackTypeNmea}));
     }
 
+    // Text samples whose sizes each claim the rest of a 300 MB file (a
+    // damaged size table): the movie opens, its tracks are classified and
+    // looked up from the start of each sample, and nothing reads a sample
+    // that far. A subtitle track is looked at in as many samples as a
+    // classification reads; a GPS track is found at its first sample, and
+    // its samples claim more than a GPS track holds: it is neither read nor
+    // kept aside.
+    void damagedSampleSizes_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("gps");
+        for (const char* suffix : {"mov", "mp4"}) {
+            QTest::addRow("%s, subtitles", suffix) << suffix << false;
+            QTest::addRow("%s, GPS track", suffix) << suffix << true;
+        }
+    }
+    void damagedSampleSizes()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, gps);
+        QVector<QByteArray> texts;
+        for (int i = 0; i < 250; ++i) {
+            texts.append(gps ? rmc(kStart.addMSecs(qint64(i) * 200), 48.1 + i * 0.0001, 11.5)
+                             : "Subtitle " + QByteArray::number(i));
+        }
+        SubtitleMovie how;
+        how.stepMs = 200;
+        how.emptySamples = false;
+        how.sound = false;
+        how.pictureSize = QStringLiteral("16x16");
+        how.format = suffix;
+        const QString file = base(QStringLiteral("claims-the-rest-%1.%2").arg(gps ? "gps" : "subtitles", suffix));
+        QVERIFY(makeSubtitleMovie(file, texts, how));
+        constexpr qint64 kFileBytes = 300LL * 1024 * 1024;
+        QVERIFY(MwTest::claimRestOfFile(file, kFileBytes));
+        QCOMPARE(QFileInfo(file).size(), kFileBytes);
+
+        const MwTest::PeakGrowth growth;
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, false));
+        QCOMPARE(classes(*media), QList<int>({-1, gps ? TextTrackTypeNmea : TextTrackTypeNotSet}));
+        QCOMPARE(media->containsTextTrack(TextTrackTypeNmea), gps);
+        QVERIFY(!media->containsTextTrack(TextTrackTypeCameraInfo));
+        VGpsTrack read;
+        QVERIFY(!media->loadGpsTrack(&read));
+        StoredGpsTracks stored;
+        QCOMPARE(media->readStoredGpsTracks(&stored), !gps);
+        QVERIFY(stored.isEmpty());
+        QVERIFY(media->close());
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
+    }
+
     void deleteTracks_data()
     {
         QTest::addColumn<QString>("suffix");

@@ -206,7 +206,8 @@ qint64 BoxMovieMedia::trackSampleDurationAt(int index)
     return s.duration;
 }
 
-BoxMovieMedia::Cursor BoxMovieMedia::nextEntry(int index, const Cursor& previous, const QChar* startChar)
+BoxMovieMedia::Cursor BoxMovieMedia::nextEntry(int index, const Cursor& previous, const QChar* startChar,
+                                               quint32 maxBytes)
 {
     const QString name = QLatin1String(className());
     Cursor next;
@@ -256,13 +257,14 @@ BoxMovieMedia::Cursor BoxMovieMedia::nextEntry(int index, const Cursor& previous
     next.timeValue = qint64(s.decodeTime);
     next.duration = s.duration;
     if (s.size >= kMinTextSampleSize) {
-        const QByteArray data = mMovie.readSample(index, quint32(sample));
-        if (data.size() != int(s.size))
+        const quint32 wanted = qMin(s.size, maxBytes);
+        const QByteArray data = mMovie.readSample(index, quint32(sample), wanted);
+        if (data.isNull() || quint32(data.size()) != wanted)
             return Cursor();
         const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
         // QuickTime leaves the last two bytes out of the search for the start.
         const unsigned int searchLength = mFamily == Mp4Family ? s.size : s.size - 1;
-        next.content = trimSampleText(bytes, searchLength, s.size, startChar);
+        next.content = trimSampleText(bytes, searchLength, wanted, startChar);
     }
     next.valid = true;
     return next;
@@ -293,7 +295,9 @@ TextTrackType_t BoxMovieMedia::classify(int index, int count)
         Cursor cursor;
         cursor.timeValue = -1;
         for (int n = 0; n < count + 1; ++n) {
-            cursor = nextEntry(index, cursor, &phase.start);
+            // The start of each sample tells; a sample that claims more of
+            // the file (a damaged size table) is not read further.
+            cursor = nextEntry(index, cursor, &phase.start, kTextSampleClassifyBytes);
             if (!cursor.valid)
                 break;
             if (!cursor.content.isEmpty() && cursor.content.contains(phase.marker))
