@@ -29,6 +29,10 @@ constexpr int kTextIdleMs = 250;
 constexpr quint32 kSamplesToClassify = 201;
 // Samples shorter than this hold no sentence worth parsing.
 constexpr quint32 kMinTextSample = 20;
+// A GPS sample holds the sentences of one fix, a few hundred bytes; of a
+// sample that claims more (a damaged size table may claim the rest of the
+// file for every sample) no more than this is read.
+constexpr quint32 kMaxTextSampleRead = 64 * 1024;
 // Keys and values the caller hands over are bounded so a wrong length
 // cannot make the engine read far beyond them.
 constexpr intptr_t kMaxKeyLength = 4096;
@@ -53,7 +57,9 @@ int findGpsTrack(MovieBoxes::MovieReader& reader)
             continue;
         const quint32 count = std::min(info.sampleCount, kSamplesToClassify);
         for (quint32 i = 0; i < count; ++i) {
-            const QByteArray bytes = reader.readSample(t, i);
+            // The start of each sample tells; a sample that claims more of
+            // the file (a damaged size table) is not read further.
+            const QByteArray bytes = reader.readSample(t, i, MovieBoxes::kTextSampleClassifyBytes);
             const int dollar = bytes.indexOf('$');
             if (dollar >= 0 && bytes.indexOf("PRMC,", dollar) > dollar)
                 return t;
@@ -169,11 +175,15 @@ float QTKitCall::nextMetaData(QTMetaData* record)
         record->textFlag = 0;
     } else {
         record->textFlag = 1;
-        QByteArray bytes = reader.readSample(track, index);
+        QByteArray bytes = reader.readSample(track, index, kMaxTextSampleRead);
         if (bytes.isNull())
             return -1.0f;
+        if (sample.size > kMaxTextSampleRead)
+            tracef("GetNextMetaData: a text sample of %u bytes, only its first %u read", unsigned(sample.size),
+                   unsigned(kMaxTextSampleRead));
+        const int length = bytes.size();
         bytes.append('\0').append('\0'); // the walk below relies on a closing zero
-        const size_t copied = std::min(size_t(sample.size), kMaxTextCopy);
+        const size_t copied = std::min(size_t(length), kMaxTextCopy);
         std::memcpy(record->text, bytes.constData(), copied);
         record->text[copied] = '\0';
         trace(">>>>>GetTextData");
@@ -183,7 +193,7 @@ float QTKitCall::nextMetaData(QTMetaData* record)
         trace("<<<<<GetTextData\n");
 
         char* buffer = bytes.data();
-        char* const end = buffer + sample.size;
+        char* const end = buffer + length;
         char* position = buffer;
         while (position < end) {
             char* dollar = static_cast<char*>(std::memchr(position, '$', size_t(end - position)));

@@ -29,6 +29,15 @@ int elementInt(const VGpxPoint& point, int slot, int defaultValue)
     return point.has(slot) ? int(VNmeaNumber::intOr(point.text(slot), defaultValue)) : defaultValue;
 }
 
+// The media time's numbers are signed 64-bit, as the writer writes them.
+qint64 elementInt64(const VGpxPoint& point, int slot, qint64 defaultValue)
+{
+    qint64 value = defaultValue;
+    if (point.has(slot) && !VNmeaNumber::toInt64(point.text(slot), value))
+        value = defaultValue;
+    return value;
+}
+
 int twoDigits(const char* c)
 {
     return (c[0] - '0') * 10 + (c[1] - '0');
@@ -233,8 +242,8 @@ bool VGpsData::parseGpxPoint(const VGpxPoint& point, bool trackPoint)
     mHeightOfGeoid = elementFloat(point, VGpxPoint::Geoidheight, kUnset);
 
     if (trackPoint && point.hasExtensions) {
-        mMediaTime.setTimeValue(elementInt(point, VGpxPoint::MediaTimeValue, 0));
-        mMediaTime.setTimeScale(elementInt(point, VGpxPoint::MediaTimeScale, 0));
+        mMediaTime.setTimeValue(elementInt64(point, VGpxPoint::MediaTimeValue, 0));
+        mMediaTime.setTimeScale(elementInt64(point, VGpxPoint::MediaTimeScale, 0));
     }
 
     // Validity: our own files say it in their extension. Other programs and

@@ -1,21 +1,21 @@
 // Reading NMEA 0183 sentence sets into one fix.
 #include "VGpsData.h"
+#include "VGpsReadLog.h"
 #include "VNmeaFields.h"
-
-#include <QsLog.h>
 
 #include <cstring>
 
 namespace
 {
-QString sentenceText(const QByteArray& sentence)
-{
-    return QString::fromLatin1(sentence).trimmed();
-}
-
+// Each goes to the log at once, or into the count of the track being read.
 void warn(const char* message, const QByteArray& sentence)
 {
-    QLOG_WARN() << message << sentenceText(sentence);
+    VGPS_READ_LOG(WarnLevel, message, sentence);
+}
+
+void warn(const char* message, const QString& detail = QString())
+{
+    VGPS_READ_LOG(WarnLevel, message, detail);
 }
 
 bool checksumOk(const QByteArray& sentence)
@@ -26,15 +26,12 @@ bool checksumOk(const QByteArray& sentence)
     return false;
 }
 
+// The message is "Error parsing NMEA sentence", or the one given in its place.
 bool enoughFields(const VNmeaFields& f, int needed, const QByteArray& sentence, const char* extra = nullptr)
 {
     if (f.count >= needed)
         return true;
-    if (extra) {
-        QLOG_WARN() << "Error parsing NMEA sentence" << extra << sentenceText(sentence);
-    } else {
-        warn("Error parsing NMEA sentence", sentence);
-    }
+    warn(extra ? extra : "Error parsing NMEA sentence", sentence);
     return false;
 }
 
@@ -76,7 +73,7 @@ bool VGpsData::parseNmea(const QByteArray& text)
             case VNmeaSentence::Gsa: read = parseNmeaGsa(piece); break;
             case VNmeaSentence::Emt: read = parseNmeaEmt(piece); break;
             case VNmeaSentence::Txt:
-                QLOG_WARN() << "NMEA sentence TXT not supported yet.";
+                warn("NMEA sentence TXT not supported yet.");
                 read = false;
                 break;
             case VNmeaSentence::Unknown: known = false; break;
@@ -94,27 +91,26 @@ bool VGpsData::parseNmea(const QByteArray& text)
 bool VGpsData::parseLatitudeAndLongitude(const VNmeaFields& f, int k)
 {
     if (f.count < k + 4) {
-        QLOG_WARN() << "Error parsing the geo position: not enough array elements.";
+        warn("Error parsing the geo position: not enough array elements.");
         return false;
     }
     if (!f.equals(k + 1, "S") && !f.equals(k + 1, "N")) {
-        QLOG_WARN() << "Error parsing the geo position: invalid hemisphere for latitude.";
+        warn("Error parsing the geo position: invalid hemisphere for latitude.");
         return false;
     }
     if (f.size(k) <= 2) {
-        QLOG_WARN() << "Error parsing the geo position: latitude doesn't have 3 digits.";
+        warn("Error parsing the geo position: latitude doesn't have 3 digits.");
         return false;
     }
     int latDegrees = 0;
     if (!strictInt(f.begin[k], 2, 0, 90, latDegrees)) {
-        QLOG_WARN() << "Error parsing the geo position: latitude minutes invalid with"
-                    << QString::fromLatin1(f.begin[k], 2);
+        warn("Error parsing the geo position: latitude minutes invalid with", QString::fromLatin1(f.begin[k], 2));
         return false;
     }
     double latMinutes = 0;
     const bool latParsed = VNmeaNumber::toDouble(f.begin[k] + 2, f.length[k] - 2, latMinutes);
     if (!latParsed || !(latMinutes / 60.0 >= 0.0 && latMinutes / 60.0 <= 60.0)) {
-        QLOG_WARN() << "Error parsing the geo position: latitude seconds invalid with" << latMinutes / 60.0;
+        warn("Error parsing the geo position: latitude seconds invalid with", QString::number(latMinutes / 60.0));
         return false;
     }
     double latitude = latDegrees + latMinutes / 60.0;
@@ -122,12 +118,12 @@ bool VGpsData::parseLatitudeAndLongitude(const VNmeaFields& f, int k)
         latitude = -latitude;
 
     if (!f.equals(k + 3, "W") && !f.equals(k + 3, "E")) {
-        QLOG_WARN() << "Error parsing the geo position: invalid hemisphere for longitude.";
+        warn("Error parsing the geo position: invalid hemisphere for longitude.");
         return false;
     }
     const int lonIndex = k + 2;
     if (f.size(lonIndex) <= 3) {
-        QLOG_WARN() << "Error parsing the geo position: longitude doesn't have 4 digits.";
+        warn("Error parsing the geo position: longitude doesn't have 4 digits.");
         return false;
     }
     const char* lon = f.begin[lonIndex];
@@ -135,20 +131,19 @@ bool VGpsData::parseLatitudeAndLongitude(const VNmeaFields& f, int k)
     const void* dot = std::memchr(lon, '.', size_t(lonLength));
     const int p = dot ? int(static_cast<const char*>(dot) - lon) : -1;
     if (p < 2) {
-        QLOG_WARN() << "Error parsing the geo position: longitude does not contain the period point at the "
-                       "expected position.";
+        warn("Error parsing the geo position: longitude does not contain the period point at the expected "
+             "position.");
         return false;
     }
     int lonDegrees = 0;
     if (!strictInt(lon, p - 2, 0, 180, lonDegrees)) {
-        QLOG_WARN() << "Error parsing the geo position: longitude minutes invalid with"
-                    << QString::fromLatin1(lon, p - 2);
+        warn("Error parsing the geo position: longitude minutes invalid with", QString::fromLatin1(lon, p - 2));
         return false;
     }
     double lonMinutes = 0;
     const bool lonParsed = VNmeaNumber::toDouble(lon + p - 2, lonLength - (p - 2), lonMinutes);
     if (!lonParsed || !(lonMinutes / 60.0 >= 0.0 && lonMinutes / 60.0 <= 60.0)) {
-        QLOG_WARN() << "Error parsing the geo position: longitude seconds invalid with" << lonMinutes / 60.0;
+        warn("Error parsing the geo position: longitude seconds invalid with", QString::number(lonMinutes / 60.0));
         return false;
     }
     double longitude = lonDegrees + lonMinutes / 60.0;
@@ -238,7 +233,7 @@ bool VGpsData::parseNmeaGga(const QByteArray& sentence)
     if (!checksumOk(sentence))
         return false;
     const VNmeaFields f(sentence.constData(), sentence.size());
-    if (!enoughFields(f, 3, sentence, "(too little fields found)"))
+    if (!enoughFields(f, 3, sentence, "Error parsing NMEA sentence (too little fields found)"))
         return false;
     // The full form has four position fields (empty or not); the compact form
     // has one empty field in their place. The field count tells them apart.
@@ -249,11 +244,11 @@ bool VGpsData::parseNmeaGga(const QByteArray& sentence)
             return false;
         }
     } else if (f.isEmpty(2)) {
-        if (!enoughFields(f, 11, sentence, "(too little fields found)"))
+        if (!enoughFields(f, 11, sentence, "Error parsing NMEA sentence (too little fields found)"))
             return false;
         q = 3;
     } else {
-        return enoughFields(f, 14, sentence, "(too little fields found)");
+        return enoughFields(f, 14, sentence, "Error parsing NMEA sentence (too little fields found)");
     }
 
     // A field the receiver left empty is unknown, not 0: an empty fix quality
@@ -375,6 +370,9 @@ bool VGpsData::parseNmeaEmt(const QByteArray& sentence)
         "Error parsing the duration in NMEA sentence",
         "Error parsing the time scale in NMEA sentence",
     };
+    // Each field is a signed 64-bit number, as the media time holds it and
+    // as the writer writes it: a track of time scale 1,000,000 passes 2^31
+    // units after 35:47.
     VMediaTime mediaTime(0, 0, 0);
     for (int i = 1; i <= 5; ++i) {
         if (f.isEmpty(i))
@@ -383,7 +381,7 @@ bool VGpsData::parseNmeaEmt(const QByteArray& sentence)
         qint64 value = 0;
         if (text.isEmpty())
             continue;
-        if (!VNmeaNumber::toInt(text, value) || value < -1 || value > 2147483647) {
+        if (!VNmeaNumber::toInt64(text, value)) {
             warn(messages[i - 1], sentence);
             continue;
         }

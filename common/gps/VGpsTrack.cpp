@@ -1,4 +1,5 @@
 #include "VGpsTrack.h"
+#include "VGpsReadLog.h"
 
 #include <VAppSettings.h>
 
@@ -170,7 +171,9 @@ void VGpsTrack::append(VGpsData fix)
             mediaTime.addMilliSeconds(ms);
         } else {
             if (reference >= 0) {
-                QLOG_ERROR() << "Error appending a GPS track point, it was not recorded later then the previous point.";
+                VGPS_READ_LOG(ErrorLevel,
+                              "Error appending a GPS track point, it was not recorded later then the previous point.",
+                              QString());
             }
             mediaTime = previous.mediaTime();
         }

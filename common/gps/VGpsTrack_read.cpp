@@ -1,4 +1,5 @@
 // Reading NMEA and GPX text and track files into a track.
+#include "VGpsReadLog.h"
 #include "VGpsTrack.h"
 #include "VGpxPoint.h"
 #include "VNmeaFields.h"
@@ -30,7 +31,7 @@ class GpxStreamReader
 public:
     // A null encoding follows the document's own declaration.
     GpxStreamReader(VGpsTrack& track, const char* encoding)
-        : mTrack(track), mLimit(VGpsTrack::maxGpsPointsInTrack())
+        : mLog("VGpsTrack::parseGpx()"), mTrack(track), mLimit(VGpsTrack::maxGpsPointsInTrack())
     {
         mParser = XML_ParserCreate(encoding);
         XML_SetUserData(mParser, this);
@@ -85,6 +86,8 @@ private:
     void addFix(const VGpsData& fix);
     void fail(const QString& text);
 
+    // The lines about single points, written as one when the reading ends.
+    VGpsReadLog::Tally mLog;
     VGpsTrack& mTrack;
     XML_Parser mParser = nullptr;
     const int mLimit;
@@ -256,8 +259,8 @@ void GpxStreamReader::addFix(const VGpsData& fix)
 {
     const bool afterFix = mIndex > 0 && mHavePrevious && !mPrevious.isEmpty();
     if (afterFix && mPrevious.dateTime().msecsTo(fix.dateTime()) <= 0) {
-        QLOG_ERROR() << QStringLiteral("Error appending GPS point #%1: it was not recorded after the previous point.")
-                            .arg(mIndex);
+        VGPS_READ_LOG(ErrorLevel, "Error appending GPS point #%1: it was not recorded after the previous point.",
+                      QString::number(mIndex));
     } else {
         mTrack.append(fix);
         if (afterFix) {
@@ -360,7 +363,7 @@ void VGpsTrack::appendNmeaSet(NmeaSet& set)
         const int last = fixes().size() - 1;
         changedFixes()[last].emulateMissingData(this, last);
     } else {
-        QLOG_WARN() << "VGpsTrack::parseNmea(): failed to parse sentence set.";
+        VGPS_READ_LOG(WarnLevel, "VGpsTrack::parseNmea(): failed to parse sentence set.", QString());
     }
     set.reset();
 }
@@ -438,6 +441,7 @@ void VGpsTrack::finishNmea(NmeaSet& set)
 bool VGpsTrack::parseNmea(const QByteArray& text)
 {
     QLOG_TRACE() << "VGpsTrack::parseNmea() called.";
+    const VGpsReadLog::Tally log("VGpsTrack::parseNmea()");
     clear();
     reserveForText(text.size());
     const char* data = text.constData();
@@ -462,6 +466,7 @@ bool VGpsTrack::parseNmea(const QByteArray& text)
 void VGpsTrack::parseNmeaFile(QIODevice& file)
 {
     QLOG_TRACE() << "VGpsTrack::parseNmea() called.";
+    const VGpsReadLog::Tally log("VGpsTrack::parseNmea()");
     clear();
     reserveForText(file.size());
     NmeaSet set;

@@ -69,7 +69,7 @@ bool VNmeaNumber::toDouble(const char* text, int length, double& value)
     return true;
 }
 
-bool VNmeaNumber::toInt(const char* text, int length, qint64& value)
+bool VNmeaNumber::toInt64(const char* text, int length, qint64& value)
 {
     const char* begin = text;
     const char* end = text + length;
@@ -78,7 +78,16 @@ bool VNmeaNumber::toInt(const char* text, int length, qint64& value)
         return false;
     long long parsed = 0;
     const auto result = std::from_chars(begin, end, parsed, 10);
-    if (result.ec != std::errc() || result.ptr != end || parsed < -2147483648LL || parsed > 2147483647LL)
+    if (result.ec != std::errc() || result.ptr != end)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool VNmeaNumber::toInt(const char* text, int length, qint64& value)
+{
+    qint64 parsed = 0;
+    if (!toInt64(text, length, parsed) || parsed < -2147483648LL || parsed > 2147483647LL)
         return false;
     value = parsed;
     return true;

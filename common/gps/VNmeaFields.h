@@ -53,12 +53,14 @@ bool utcTime(const char* text, int length, int& millisOfDay);
 } // namespace VNmeaSentence
 
 // Locale-independent number reading. Surrounding white space is ignored; the
-// rest must be a whole number that fits in 32 bits (for toInt) or a finite
-// decimal number: "nan" and "inf" are not numbers here.
+// rest must be a whole number that fits in 32 bits (for toInt) or 64 bits
+// (for toInt64), or a finite decimal number: "nan" and "inf" are not numbers
+// here.
 namespace VNmeaNumber
 {
 bool toDouble(const char* text, int length, double& value);
 bool toInt(const char* text, int length, qint64& value);
+bool toInt64(const char* text, int length, qint64& value);
 inline bool toDouble(const QByteArray& text, double& value)
 {
     return toDouble(text.constData(), text.size(), value);
@@ -66,6 +68,10 @@ inline bool toDouble(const QByteArray& text, double& value)
 inline bool toInt(const QByteArray& text, qint64& value)
 {
     return toInt(text.constData(), text.size(), value);
+}
+inline bool toInt64(const QByteArray& text, qint64& value)
+{
+    return toInt64(text.constData(), text.size(), value);
 }
 // An optional fraction of a second at pos ("." and digits): its first three
 // digits give the milliseconds, truncated; pos moves past it. Returns the

@@ -5,6 +5,8 @@
 #include "EngineLibrary.h"
 #include "MovieFixtures.h"
 
+#include <MwClaimedSampleSizes.h>
+#include <MwPeakGrowth.h>
 #include <MwTestSupport.h>
 
 #include <QFile>
@@ -76,6 +78,7 @@ private slots:
     void otherTextTracksAreLeftAlone();
     void emptySamplesHideNoFix_data();
     void emptySamplesHideNoFix();
+    void damagedSampleSizes();
 
 private:
     QString path(const QString& name) const { return mDir.filePath(name); }
@@ -428,6 +431,28 @@ void TestTextData::emptySamplesHideNoFix()
     }
     QCOMPARE(read, fixes);
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+// Text samples whose sizes each claim the rest of a 300 MB file (a damaged
+// size table): the GPS track is found and walked from the start of each
+// sample, and no sample is read that far.
+void TestTextData::damagedSampleSizes()
+{
+    QVERIFY(QFile::copy(path("gps.mov"), path("claims-the-rest.mov")));
+    QFile::setPermissions(path("claims-the-rest.mov"), QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(MwTest::claimRestOfFile(path("claims-the-rest.mov"), 300LL * 1024 * 1024));
+    const MwTest::PeakGrowth growth;
+    const int32_t movie = open("claims-the-rest.mov");
+    QVERIFY(movie > 0);
+    QTMetaData record = freshRecord();
+    QCOMPARE(mEngine.QTP_GetNextMetaData(movie, &record, 0.0f), 0.0f);
+    QCOMPARE(record.textFlag, 1);
+    QVERIFY(QByteArray(record.text, sizeof record.text).contains(kRmc + "\n" + kGga));
+    QCOMPARE(QByteArray(record.utc), QByteArray("001515"));
+    QCOMPARE(mEngine.QTP_GetNextMetaData(movie, &record, 0.0f), 1.0f);
+    QCOMPARE(record.course, 150.0f);
+    QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+    QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
 }
 
 MW_TEST_MAIN(TestTextData)

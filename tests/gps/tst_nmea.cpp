@@ -472,7 +472,10 @@ private slots:
         QVERIFY(fix.parseNmea(withChecksum("GPGSA,A,4294967299,,,,,,,,,,,,,2.5,1.3,2.1")));
         QCOMPARE(fix.fixType(), 0);
         QVERIFY(!fix.parseNmea(withChecksum("GPGSV,2,1,4294967304,01,40,083,46")));
+        // The media time's numbers are 64-bit: past that, refused.
         QVERIFY(fix.parseNmea(withChecksum("GPEMT,1000,40,4294967896,24,600")));
+        QCOMPARE(fix.mediaTime(), VMediaTime(4294967896, 24, 600));
+        QVERIFY(fix.parseNmea(withChecksum("GPEMT,1000,40,9223372036854775808,24,600")));
         QCOMPARE(fix.mediaTime(), VMediaTime(0, 24, 600));
     }
 

@@ -214,6 +214,52 @@ private slots:
         QVERIFY(!reader->gpsTrack()->gpsStats().isEmpty());
     }
 
+    // A track read from a movie whose GPS track ffmpeg timed in
+    // microseconds, 8 hours long: its media times pass 2^31 units from 35:47
+    // on. Written beside the movie and read at the next start, it comes
+    // back as written, without a word in the log, and is held as written.
+    void microsecondTrackRoundTrips()
+    {
+        auto* track = new VGpsTrack;
+        const QDateTime start(QDate(2026, 3, 4), QTime(8, 0, 0), Qt::UTC);
+        for (qint64 minute = 0; minute <= 8 * 60; ++minute) {
+            VGpsData written;
+            written.setDateTime(start.addSecs(minute * 60));
+            written.setLatitude(46.5 + double(minute) * 0.0001);
+            written.setLongitude(7.3333);
+            written.setSpeed(10.5);
+            written.setStatusValid(true);
+            written.setFixQuality(1);
+            VGpsData fix;
+            QVERIFY(fix.parseNmea(written.toNmeaRmcFirst(false)));
+            fix.setMediaTime(VMediaTime(minute * 60 * 1000000, 60 * 1000000, 1000000));
+            track->append(fix);
+        }
+        MwTest::LogCapture log;
+        QsLogging::Logger::instance().setLoggingLevel(QsLogging::InfoLevel);
+        VMovie* movie = newMovie(QStringLiteral("Long.mp4"));
+        VObjectMetadataGps* item = gpsItem(movie);
+        item->setTrack(track);
+        QVERIFY(item->save(kMetadataLocation_SideCar, kMetadataPathType_Resource, QString(), nullptr));
+        QVERIFY(item->track()->isCompact());
+
+        VMovie* reader = newMovie(QStringLiteral("Long.mp4"));
+        QVERIFY(reader->instantiateMetadata(true) >= 1);
+        QVERIFY(reader->loadMetadata(kMetadataType_Gps, kMetadataLocation_SideCar, QString()));
+        QVERIFY(reader->gpsTrack());
+        QCOMPARE(reader->gpsTrack()->count(), 8 * 60 + 1);
+        for (int i = 0; i < reader->gpsTrack()->count(); ++i)
+            QCOMPARE(reader->gpsTrack()->at(i).mediaTime(), item->track()->at(i).mediaTime());
+        QCOMPARE(reader->gpsTrack()->at(8 * 60).mediaTime().timeValue(), qint64(8) * 3600 * 1000000);
+        // Nothing about the track (the other items of a movie without
+        // their files may say so).
+        for (const QString& line : log.lines()) {
+            const bool problem = line.startsWith(QLatin1String(" WARN")) || line.startsWith(QLatin1String("ERROR"));
+            QVERIFY2(!problem || !(line.contains(QLatin1String("GPS"), Qt::CaseInsensitive) || line.contains("NMEA")),
+                     qPrintable(line));
+        }
+    }
+
     void traceLevelWritesAReport()
     {
         QsLogging::Logger::instance().setLoggingLevel(QsLogging::TraceLevel);

@@ -4,13 +4,17 @@
 #include <MovieBoxes.h>
 #include <MovieMediaMP4.h>
 #include <MovieMediaQuickTime.h>
+#include <MwClaimedSampleSizes.h>
+#include <MwPeakGrowth.h>
 #include <MwTestSupport.h>
 #include <VGpsTrack.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <limits>
 #include <memory>
 
 using namespace MediaFixtures;
@@ -457,6 +461,58 @@ private slots:
         QCOMPARE(classes(*media), QList<int>({-1, TextTrackTypeCameraInfo, TextTrackTypeNotSet, TextTrackTypeNmea}));
     }
 
+    // Text samples whose sizes each claim the rest of a 300 MB file (a
+    // damaged size table): the movie opens, its tracks are classified and
+    // looked up from the start of each sample, and nothing reads a sample
+    // that far. A subtitle track is looked at in as many samples as a
+    // classification reads; a GPS track is found at its first sample, and
+    // its samples claim more than a GPS track holds: it is neither read nor
+    // kept aside.
+    void damagedSampleSizes_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("gps");
+        for (const char* suffix : {"mov", "mp4"}) {
+            QTest::addRow("%s, subtitles", suffix) << suffix << false;
+            QTest::addRow("%s, GPS track", suffix) << suffix << true;
+        }
+    }
+    void damagedSampleSizes()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, gps);
+        QVector<QByteArray> texts;
+        for (int i = 0; i < 250; ++i) {
+            texts.append(gps ? rmc(kStart.addMSecs(qint64(i) * 200), 48.1 + i * 0.0001, 11.5)
+                             : "Subtitle " + QByteArray::number(i));
+        }
+        SubtitleMovie how;
+        how.stepMs = 200;
+        how.emptySamples = false;
+        how.sound = false;
+        how.pictureSize = QStringLiteral("16x16");
+        how.format = suffix;
+        const QString file = base(QStringLiteral("claims-the-rest-%1.%2").arg(gps ? "gps" : "subtitles", suffix));
+        QVERIFY(makeSubtitleMovie(file, texts, how));
+        constexpr qint64 kFileBytes = 300LL * 1024 * 1024;
+        QVERIFY(MwTest::claimRestOfFile(file, kFileBytes));
+        QCOMPARE(QFileInfo(file).size(), kFileBytes);
+
+        const MwTest::PeakGrowth growth;
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, false));
+        QCOMPARE(classes(*media), QList<int>({-1, gps ? TextTrackTypeNmea : TextTrackTypeNotSet}));
+        QCOMPARE(media->containsTextTrack(TextTrackTypeNmea), gps);
+        QVERIFY(!media->containsTextTrack(TextTrackTypeCameraInfo));
+        VGpsTrack read;
+        QVERIFY(!media->loadGpsTrack(&read));
+        StoredGpsTracks stored;
+        QCOMPARE(media->readStoredGpsTracks(&stored), !gps);
+        QVERIFY(stored.isEmpty());
+        QVERIFY(media->close());
+        QVERIFY2(growth.bytes() < MwTest::kMaxRefusedGrowthBytes, qPrintable(QString::number(growth.bytes())));
+    }
+
     void deleteTracks_data()
     {
         QTest::addColumn<QString>("suffix");
@@ -645,15 +701,19 @@ private slots:
         VGpsTrack loaded;
         loaded.append(point(0, 1, 1));
         QVERIFY(media->loadGpsTrack(&loaded));
-        QCOMPARE(log.count("First GPS point does not have a valid GPS time. Skipping data point."), 2);
+        // One line for the whole load: each kind of fault with its count
+        // and the first sample it was seen in.
+        QCOMPARE(log.count("First GPS point does not have a valid GPS time. Skipping data point."), 1);
+        QVERIFY(log.contains("\"First GPS point does not have a valid GPS time. Skipping data point.\" 2 times"));
         QCOMPARE(loaded.count(), 3);
         QCOMPARE(loaded.at(0).mediaTime(), VMediaTime(3000, 3000, 1000));
         QCOMPARE(loaded.at(0).dateTime(), kStart);
-        QVERIFY(log.contains("GPS point #4 has invalid or missing GPS date/time."));
         QCOMPARE(loaded.at(1).dateTime(), kStart.addSecs(3));
         QCOMPARE(loaded.at(1).mediaTime(), VMediaTime(6500, 4000, 1000));
-        // Still far from the corrected previous point: corrected in turn.
-        QVERIFY(log.contains("GPS point #5 has invalid or missing GPS date/time."));
+        // Samples 4 and 5: the second still far from the corrected previous
+        // point, corrected in turn.
+        QVERIFY(log.contains("\"GPS point #%1 has invalid or missing GPS date/time.\" 2 times (first: 4)"));
+        QCOMPARE(log.count("invalid or missing GPS date/time"), 1);
         QCOMPARE(loaded.at(2).dateTime(), kStart.addSecs(7));
         QVERIFY(!log.contains("GPS point #3"));
     }
@@ -855,6 +915,54 @@ private slots:
         QVERIFY(media->loadGpsTrack(&read));
         QCOMPARE(read.count(), 2);
         QVERIFY(media->close());
+    }
+
+    // ffmpeg times the GPS track it muxes into an MP4 file in microseconds:
+    // from 35:47 on its media times pass 2^31 units. Read from the movie,
+    // written beside it as the library writes it, and read again as at each
+    // start, the track comes back whole without a word in the log.
+    void microsecondTrackReadsBack()
+    {
+        constexpr int kFixes = 220; // one every 10 s, to 36:30
+        QVector<QByteArray> texts;
+        for (int i = 0; i < kFixes; ++i)
+            texts.append(rmc(kStart.addSecs(i * 10), 48.1 + i * 0.0001, 11.5));
+        SubtitleMovie how;
+        how.stepMs = 10000;
+        how.emptySamples = false;
+        how.sound = false;
+        how.pictureSize = QStringLiteral("16x16");
+        how.format = QStringLiteral("mp4");
+        const QString file = base(QStringLiteral("microseconds.mp4"));
+        QVERIFY(makeSubtitleMovie(file, texts, how));
+
+        LogCapture log;
+        auto media = mediaFor(file);
+        QVERIFY(media->open(file, false));
+        VGpsTrack read;
+        QVERIFY(media->loadGpsTrack(&read));
+        QVERIFY(media->close());
+        QCOMPARE(read.count(), kFixes);
+        const VGpsData& last = read.at(kFixes - 1);
+        QCOMPARE(last.mediaTime().timeScale(), qint64(1000000));
+        QCOMPARE(last.mediaTime().timeValue(), qint64(kFixes - 1) * 10 * 1000000);
+        QVERIFY(last.mediaTime().timeValue() > qint64(std::numeric_limits<qint32>::max()));
+
+        const QString sideCar = base(QStringLiteral("microseconds.nmea"));
+        QVERIFY(read.save(sideCar, QString(), QStringLiteral("nmea-raw"), true, false, false, 1.0, false, true, true,
+                          true, true, QStringLiteral("png")));
+        QVERIFY(read.keepCompactAsWritten(sideCar));
+        VGpsTrack again;
+        QVERIFY(again.loadCompact(sideCar));
+        QCOMPARE(again.count(), kFixes);
+        for (int i = 0; i < kFixes; ++i)
+            QCOMPARE(again.at(i).mediaTime(), read.at(i).mediaTime());
+        QStringList warnings;
+        for (const QString& line : qAsConst(log.lines)) {
+            if (line.startsWith(QLatin1String(" WARN")) || line.startsWith(QLatin1String("ERROR")))
+                warnings << line;
+        }
+        QCOMPARE(warnings, QStringList());
     }
 
     // Samples without bytes between fixes are samples without text: the

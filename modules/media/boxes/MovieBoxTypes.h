@@ -52,6 +52,14 @@ struct TrackInfo
 // same samples in 'sbtl' tracks. The one rule for the reader and the editor.
 bool isTextTrack(const TrackInfo& info);
 
+// The bytes from the start of a text sample that are looked at to tell what
+// its track holds (an NMEA sentence "$..PRMC,", a camera record "1RES:").
+// Receivers, cameras and this program write samples of a few hundred bytes
+// that begin with these; a damaged sample table may claim the rest of the
+// file for every sample, and classifying a track reads no more than this of
+// each.
+constexpr quint32 kTextSampleClassifyBytes = 4096;
+
 // Where one sample lies and when it plays, in media units.
 struct SampleInfo
 {

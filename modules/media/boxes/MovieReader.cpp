@@ -139,7 +139,7 @@ qint64 MovieReader::sampleIndexAtTime(int trackIndex, quint64 mediaTime) const
     return qint64(it - tb.decodeTimes.constBegin()) - 1;
 }
 
-QByteArray MovieReader::readSample(int trackIndex, quint32 sampleIndex)
+QByteArray MovieReader::readSample(int trackIndex, quint32 sampleIndex, quint32 maxBytes)
 {
     SampleInfo s;
     if (!sampleInfo(trackIndex, sampleIndex, &s))
@@ -149,10 +149,11 @@ QByteArray MovieReader::readSample(int trackIndex, quint32 sampleIndex)
                     << "lies outside the file";
         return QByteArray();
     }
+    const qint64 wanted = qMin<qint64>(s.size, maxBytes);
     if (!mFile.seek(s.offset))
         return QByteArray();
-    QByteArray data = mFile.read(s.size);
-    if (data.size() != int(s.size))
+    QByteArray data = mFile.read(wanted);
+    if (data.size() != wanted)
         return QByteArray();
     if (data.isNull())
         data = QByteArray("", 0);

@@ -48,8 +48,10 @@ public:
     bool sampleInfo(int trackIndex, quint32 sampleIndex, SampleInfo* info) const;
     // The sample playing at mediaTime (media time scale), or -1 past the end.
     qint64 sampleIndexAtTime(int trackIndex, quint64 mediaTime) const;
-    // The sample's bytes; a null array on failure.
-    QByteArray readSample(int trackIndex, quint32 sampleIndex);
+    // The sample's bytes, or its first maxBytes bytes; a null array on
+    // failure (a sample that does not lie in the file, or a short read).
+    QByteArray readSample(int trackIndex, quint32 sampleIndex, quint32 maxBytes = kWholeSample);
+    static constexpr quint32 kWholeSample = 0xFFFFFFFFu;
 
     // Keeps the track aside as the file stores it (its box and the bytes of
     // its chunks), to be put back whole by MovieEditor::restoreTrack(); false

@@ -3,6 +3,7 @@
 #include "AvMovieProbe.h"
 
 #include <VGpsData.h>
+#include <VGpsReadLog.h>
 #include <VGpsTrack.h>
 
 #include <QFileInfo>
@@ -205,7 +206,8 @@ qint64 BoxMovieMedia::trackSampleDurationAt(int index)
     return s.duration;
 }
 
-BoxMovieMedia::Cursor BoxMovieMedia::nextEntry(int index, const Cursor& previous, const QChar* startChar)
+BoxMovieMedia::Cursor BoxMovieMedia::nextEntry(int index, const Cursor& previous, const QChar* startChar,
+                                               quint32 maxBytes)
 {
     const QString name = QLatin1String(className());
     Cursor next;
@@ -255,13 +257,14 @@ BoxMovieMedia::Cursor BoxMovieMedia::nextEntry(int index, const Cursor& previous
     next.timeValue = qint64(s.decodeTime);
     next.duration = s.duration;
     if (s.size >= kMinTextSampleSize) {
-        const QByteArray data = mMovie.readSample(index, quint32(sample));
-        if (data.size() != int(s.size))
+        const quint32 wanted = qMin(s.size, maxBytes);
+        const QByteArray data = mMovie.readSample(index, quint32(sample), wanted);
+        if (data.isNull() || quint32(data.size()) != wanted)
             return Cursor();
         const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
         // QuickTime leaves the last two bytes out of the search for the start.
         const unsigned int searchLength = mFamily == Mp4Family ? s.size : s.size - 1;
-        next.content = trimSampleText(bytes, searchLength, s.size, startChar);
+        next.content = trimSampleText(bytes, searchLength, wanted, startChar);
     }
     next.valid = true;
     return next;
@@ -292,7 +295,9 @@ TextTrackType_t BoxMovieMedia::classify(int index, int count)
         Cursor cursor;
         cursor.timeValue = -1;
         for (int n = 0; n < count + 1; ++n) {
-            cursor = nextEntry(index, cursor, &phase.start);
+            // The start of each sample tells; a sample that claims more of
+            // the file (a damaged size table) is not read further.
+            cursor = nextEntry(index, cursor, &phase.start, kTextSampleClassifyBytes);
             if (!cursor.valid)
                 break;
             if (!cursor.content.isEmpty() && cursor.content.contains(phase.marker))
@@ -401,6 +406,9 @@ bool BoxMovieMedia::loadGpsTrack(VGpsTrack* track)
         return false;
     const qint64 samples = qint64(mMovie.track(index).sampleCount);
     const QChar dollar(QLatin1Char('$'));
+    // The lines about single fixes, written as one when the load ends.
+    const VGpsReadLog::Tally log(mFamily == Mp4Family ? "MovieMediaMP4::loadGpsTrack()"
+                                                      : "MovieMediaQuickTime::loadGpsTrack()");
     Cursor cursor;
     cursor.timeValue = -1;
     qint64 lastSample = -1;
@@ -417,37 +425,36 @@ bool BoxMovieMedia::loadGpsTrack(VGpsTrack* track)
         const QByteArray text = cursor.content.toLatin1();
         const bool parsed = point.parseNmea(text);
         point.setRawData(text);
-        if (!parsed) {
-            QLOG_TRACE() << MM_TEXT(QStringLiteral("GPS point #%1 reported a NMEA parsing error.").arg(i));
-        }
+        if (!parsed)
+            VGPS_READ_LOG(TraceLevel, "GPS point #%1 reported a NMEA parsing error.", QString::number(i));
 
         const bool first = !havePrevious || !previous.dateTime().isValid();
         if (first) {
             if (!point.dateTime().isValid()) {
-                QLOG_ERROR() << "First GPS point does not have a valid GPS time. Skipping data point.";
+                VGPS_READ_LOG(ErrorLevel, "First GPS point does not have a valid GPS time. Skipping data point.",
+                              QString());
                 continue;
             }
         } else {
             const qint64 gap = point.dateTime().isValid() ? previous.dateTime().msecsTo(point.dateTime()) : -1;
             if (gap < 0 || gap > 100000) {
-                QLOG_TRACE() << MM_TEXT(QStringLiteral("GPS point #%1 has invalid or missing GPS date/time.").arg(i));
+                VGPS_READ_LOG(TraceLevel, "GPS point #%1 has invalid or missing GPS date/time.", QString::number(i));
                 const qint64 previousMs = unitsToMs(double(previous.mediaTime().duration()),
                                                     double(previous.mediaTime().timeScale()));
                 point.setDateTime(previous.dateTime().addMSecs(previousMs));
             }
         }
         const VMediaTime mediaTime(cursor.timeValue, cursor.duration, cursor.timeScale);
-        if (cursor.timeValue < 0 || cursor.duration <= 0 || cursor.timeScale <= 0) {
-            QLOG_ERROR() << "Invalid media time";
-        }
+        if (cursor.timeValue < 0 || cursor.duration <= 0 || cursor.timeScale <= 0)
+            VGPS_READ_LOG(ErrorLevel, "Invalid media time", QString());
         point.setMediaTime(mediaTime);
         if (!first && previous.dateTime().msecsTo(point.dateTime()) != previous.mediaTime().msecsTo(mediaTime)) {
-            QLOG_WARN() << MM_TEXT(QStringLiteral("GPS data point #%1 has a mismatched GPS/text track time.").arg(i));
+            VGPS_READ_LOG(WarnLevel, "GPS data point #%1 has a mismatched GPS/text track time.", QString::number(i));
         }
         if (point.dateTime().isNull()) {
-            QLOG_ERROR() << MM_TEXT(
-                QStringLiteral("Ignoring gps data point #%1, because it was empty or does not have a valid date and time.")
-                    .arg(i));
+            VGPS_READ_LOG(ErrorLevel,
+                          "Ignoring gps data point #%1, because it was empty or does not have a valid date and time.",
+                          QString::number(i));
             continue;
         }
         track->append(point);

@@ -60,8 +60,10 @@ protected:
 
     bool fillTracks();
     qint64 trackSampleDurationAt(int index);
-    // The next sample of a track (index into the staged track list).
-    Cursor nextEntry(int index, const Cursor& previous, const QChar* startChar);
+    // The next sample of a track (index into the staged track list); its
+    // content is taken from at most the sample's first maxBytes bytes.
+    Cursor nextEntry(int index, const Cursor& previous, const QChar* startChar,
+                     quint32 maxBytes = MovieBoxes::MovieReader::kWholeSample);
     TextTrackType_t classify(int index, int count);
     // Index of the first track of the class, or -1.
     int trackIndexForMetaDataType(TextTrackType_t type);

@@ -134,16 +134,17 @@ bool StagedMovie::sampleInfo(int index, quint32 sample, SampleInfo* info) const
     return true;
 }
 
-QByteArray StagedMovie::readSample(int index, quint32 sample)
+QByteArray StagedMovie::readSample(int index, quint32 sample, quint32 maxBytes)
 {
     if (index < 0 || index >= mTracks.size())
         return QByteArray();
     const ViewTrack& t = mTracks.at(index);
     if (t.readerIndex >= 0)
-        return reader()->readSample(t.readerIndex, sample);
+        return reader()->readSample(t.readerIndex, sample, maxBytes);
     if (sample >= quint32(t.data.size()))
         return QByteArray();
-    return t.data.at(int(sample));
+    const QByteArray& data = t.data.at(int(sample));
+    return quint32(data.size()) <= maxBytes ? data : data.left(int(maxBytes));
 }
 
 qint64 StagedMovie::sampleAfter(int index, qint64 mediaTime) const

@@ -38,7 +38,8 @@ public:
     const MovieBoxes::TrackInfo& track(int index) const { return mTracks.at(index).info; }
     // The sample's start, duration and size; false when out of range.
     bool sampleInfo(int index, quint32 sample, MovieBoxes::SampleInfo* info) const;
-    QByteArray readSample(int index, quint32 sample);
+    // The sample's bytes, or its first maxBytes bytes; null on failure.
+    QByteArray readSample(int index, quint32 sample, quint32 maxBytes = MovieBoxes::MovieReader::kWholeSample);
     // The first sample starting after mediaTime, or -1. A sample of no
     // duration gives way to the sample that starts with it (the one that
     // plays), so that a walk by time passes no sample that plays.
