@@ -11,6 +11,8 @@ extern "C" {
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <new>
 
 namespace reelvane
 {
@@ -21,11 +23,22 @@ namespace
 constexpr size_t kPlanePadding = 16 + 64 - 1;
 
 std::atomic<size_t> gMapped{0};
+std::atomic<FrameBuffers::Writer> gLastWriter{0};
 
-void unmapBuffer(void* size, uint8_t* data)
+// What the engine knows of a mapping: its size, and which decoder wrote
+// into it last (0: none yet, its pages are as the system cleared them).
+struct Mapping
 {
-    munmap(data, reinterpret_cast<size_t>(size));
-    gMapped -= reinterpret_cast<size_t>(size);
+    size_t size;
+    FrameBuffers::Writer writer;
+};
+
+void unmapBuffer(void* opaque, uint8_t* data)
+{
+    auto* mapping = static_cast<Mapping*>(opaque);
+    munmap(data, mapping->size);
+    gMapped -= mapping->size;
+    delete mapping;
 }
 } // namespace
 
@@ -37,13 +50,18 @@ AVBufferRef* mapBuffer(void*, size_t size)
     // threads first write them (all of them are written anyway): faults of
     // many threads at once contend with each other and with the program's
     // other threads.
-    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (data == MAP_FAILED)
+    auto* mapping = new (std::nothrow) Mapping{size, 0};
+    if (!mapping)
         return nullptr;
-    AVBufferRef* buffer =
-        av_buffer_create(static_cast<uint8_t*>(data), size, &unmapBuffer, reinterpret_cast<void*>(size), 0);
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (data == MAP_FAILED) {
+        delete mapping;
+        return nullptr;
+    }
+    AVBufferRef* buffer = av_buffer_create(static_cast<uint8_t*>(data), size, &unmapBuffer, mapping, 0);
     if (!buffer) {
         munmap(data, size);
+        delete mapping;
         return nullptr;
     }
     gMapped += size;
@@ -53,6 +71,24 @@ AVBufferRef* mapBuffer(void*, size_t size)
 size_t mappedBytes()
 {
     return gMapped.load();
+}
+
+Writer newWriter()
+{
+    return ++gLastWriter;
+}
+
+void handTo(AVBufferRef* pooled, Writer writer)
+{
+    auto* mapping = static_cast<Mapping*>(av_buffer_pool_buffer_get_opaque(pooled));
+    if (mapping->writer == writer)
+        return;
+    // Cleared as the system clears a new mapping: the parts of a picture
+    // its decoder does not write (the slices a damaged file lost) look the
+    // same whichever movie the buffer held before.
+    if (mapping->writer != 0)
+        std::memset(pooled->data, 0, mapping->size);
+    mapping->writer = writer;
 }
 
 int getPlanes(AVCodecContext* decoder, AVFrame* frame, int flags, AVBufferRef* (*take)(void*, size_t), void* opaque)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -24,6 +25,17 @@ namespace FrameBuffers
 AVBufferRef* mapBuffer(void* opaque, size_t size);
 // The bytes of such buffers that exist now.
 size_t mappedBytes();
+
+// A decoder that writes pictures into pooled buffers: a number of its own,
+// never given again in the process.
+using Writer = uint64_t;
+Writer newWriter();
+// Hands a buffer of a pool of mapBuffer's buffers to the writer. A buffer
+// another writer used before comes cleared, as a new mapping comes, so a
+// picture holds nothing of another decoder's pictures (a movie's damaged
+// picture leaves parts unwritten); the writer's own buffers come as it left
+// them, as libavcodec's own pool gives them.
+void handTo(AVBufferRef* pooled, Writer writer);
 
 // A decoder's get_buffer2 for video pictures of planar formats, their
 // planes laid out as libavcodec's own pool lays them out, each taken with

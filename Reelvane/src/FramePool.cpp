@@ -87,10 +87,8 @@ void checkIdle(unsigned long takenBefore)
 }
 
 // A buffer of the size, from the pool kept for it (made when there is none).
-AVBufferRef* take(size_t size)
+AVBufferRef* takeLocked(State& s, size_t size)
 {
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.lock);
     ++s.taken;
     if (!s.checkPending && QCoreApplication::instance()) {
         s.checkPending = true;
@@ -111,13 +109,50 @@ AVBufferRef* take(size_t size)
     s.pools.push_back({size, pool});
     return av_buffer_pool_get(pool);
 }
+
+// A buffer of the size for the decoder that writes as the writer.
+AVBufferRef* take(size_t size, FrameBuffers::Writer writer)
+{
+    State& s = state();
+    AVBufferRef* buffer = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s.lock);
+        buffer = takeLocked(s, size);
+    }
+    // A buffer another movie's decoder let go is cleared here, outside the
+    // lock the other decoders take their buffers under.
+    if (buffer)
+        FrameBuffers::handTo(buffer, writer);
+    return buffer;
+}
+
+int getBuffer(AVCodecContext* decoder, AVFrame* frame, int flags)
+{
+    return FrameBuffers::getPlanes(
+        decoder, frame, flags,
+        [](void* writer, size_t size) {
+            return take(size, static_cast<FrameBuffers::Writer>(reinterpret_cast<uintptr_t>(writer)));
+        },
+        decoder->opaque);
+}
 } // namespace
 
 namespace FramePool
 {
-int getBuffer(AVCodecContext* decoder, AVFrame* frame, int flags)
+void serve(AVCodecContext* decoder)
 {
-    return FrameBuffers::getPlanes(decoder, frame, flags, [](void*, size_t size) { return take(size); }, nullptr);
+    // The decoder's threads are copies of it that keep its opaque: the
+    // writer is the same for all of them.
+    decoder->opaque = reinterpret_cast<void*>(static_cast<uintptr_t>(FrameBuffers::newWriter()));
+    decoder->get_buffer2 = &getBuffer;
+#if LIBAVCODEC_VERSION_MAJOR < 60
+    // The pools may be called from any of its threads (else libavcodec
+    // warns of each frame-parallel decoder it opens).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    decoder->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
 }
 
 } // namespace FramePool

@@ -1,7 +1,6 @@
 #pragma once
 
 struct AVCodecContext;
-struct AVFrame;
 
 namespace reelvane
 {
@@ -16,9 +15,12 @@ namespace reelvane
 // for a moment.
 namespace FramePool
 {
-// A decoder's get_buffer2: video pictures of planar formats from the pools,
-// any other frame as libavcodec makes it.
-int getBuffer(AVCodecContext* decoder, AVFrame* frame, int flags);
+// Has the decoder, before it is opened, take its video pictures of planar
+// formats from the pools (any other frame as libavcodec makes it); its
+// opaque is the pools' from then on. A buffer another decoder wrote comes
+// to it cleared: a damaged picture's lost parts show nothing of the movie
+// decoded before.
+void serve(AVCodecContext* decoder);
 } // namespace FramePool
 
 } // namespace reelvane

@@ -224,7 +224,7 @@ bool MovieFile::openDecoder()
                                                                           : FF_THREAD_SLICE;
     // The pictures are decoded into buffers kept from one movie's picture
     // to the next.
-    mDecoder->get_buffer2 = &FramePool::getBuffer;
+    FramePool::serve(mDecoder);
     if (avcodec_open2(mDecoder, codec, nullptr) < 0) {
         avcodec_free_context(&mDecoder);
         mDecoderFailed = true;

@@ -83,16 +83,29 @@ QRect PictureHost::fittedRect(QSize picture) const
     return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
+void PictureHost::place(const QRect& frame)
+{
+    setGeometry(frame);
+    tellShownSize();
+}
+
 void PictureHost::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    tellShownSize();
+}
+
+void PictureHost::tellShownSize()
+{
     // Without the movie's own size the aspect ratio is the picture's: it is
     // then converted at its own size.
     if (!mNaturalSize.isValid() || mNaturalSize.isEmpty()) {
         mSlot->setShownSize(QSize());
         return;
     }
-    QSize drawn = fittedRect(mNaturalSize).size() * devicePixelRatioF();
+    // A view of no size draws nothing: its pictures are made as small as
+    // they can be until it grows.
+    QSize drawn = (fittedRect(mNaturalSize).size() * devicePixelRatioF()).expandedTo(QSize(1, 1));
     if (mRotation == 90 || mRotation == 270)
         drawn.transpose();
     mSlot->setShownSize(drawn);

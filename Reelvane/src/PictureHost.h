@@ -51,6 +51,11 @@ public:
 
     // Repaints pictures that came in; called on the GUI thread.
     void pictureArrived();
+    // Puts the view at the frame in its host and tells the slot the size
+    // it draws at, also while it is not shown: a widget that is not shown
+    // gets its resize event only when it is (a player opened on a page
+    // behind another would have its pictures made at the movie's size).
+    void place(const QRect& frame);
     std::shared_ptr<FrameSlot> slot() const { return mSlot; }
 
 protected:
@@ -65,6 +70,8 @@ private:
     // Where a picture of that size is drawn: fitted with the movie's aspect
     // ratio, centred.
     QRect fittedRect(QSize picture) const;
+    // Tells the slot the size the movie is drawn at now.
+    void tellShownSize();
 
     std::shared_ptr<FrameSlot> mSlot;
     QSize mNaturalSize;

@@ -705,7 +705,7 @@ void QTKitCall::createView(void* hostView)
         // pointer is compared, never followed.
         if (!request->abandoned && QApplication::allWidgets().contains(host)) {
             view = new reelvane::PictureHost(host, slot, natural, rotation);
-            view->setGeometry(frame);
+            view->place(frame);
             view->show();
         }
         request->made.set_value({view, view ? QPointer<QWidget>(host) : QPointer<QWidget>()});
@@ -799,7 +799,7 @@ void QTKitCall::applyFullScreen(bool on)
         QWidget* fullScreen = window ? window.data() : view->window();
         if (host) {
             view->setParent(host);
-            view->setGeometry(haveRect ? QRect(frame.x(), frame.y(), frame.width(), frame.height()) : openFrame);
+            view->place(haveRect ? QRect(frame.x(), frame.y(), frame.width(), frame.height()) : openFrame);
             view->show();
         } else {
             delete view.data();
@@ -966,7 +966,7 @@ int QTKitCall::SetMovieRect(int top, int left, int right, int bottom)
         onGui([view, frame] {
             if (view && !view->isWindow() && view->parentWidget()
                 && view->parentWidget()->objectName() != QLatin1String("ReelvaneFullScreen"))
-                view->setGeometry(frame);
+                view->place(frame);
         });
     }
     return 1;

@@ -9,12 +9,13 @@
 #  - RSS 5 s after "Align GPS Data" was opened on TRACK and closed;
 #  - RSS 5 s after an import of M movies (default 100, 3 s each) from a fake
 #    camera card ended, and RSS0 of a restart of the library it made;
-#  - the peak while the thumbnail picker's slider of "Get Info" is dragged
-#    over the first movie, and RSS 5 s after the dialog closed (part
-#    "picker", a start of its own).
+#  - "Get Info" on the first movie with its thumbnail picker: the peak from
+#    the command until it was open and idle for 10 s, and RSS then; the peak
+#    while the picker's slider is dragged over the movie; and RSS 5 s after
+#    the dialog closed (part "picker", a start of its own).
 # Goals: back at the grid at most RSS0 + 100 MB; the peak while a 4K movie
 # plays at most RSS0 + 450 MB; after the import at most the restart + 100 MB;
-# the picker dragged at most RSS0 + 150 MB.
+# the picker open, idle and dragged at most RSS0 + 150 MB.
 # The program (ui_memory_bench) runs offscreen, or on the X display named by
 # BENCH_DISPLAY (e.g. BENCH_DISPLAY=:92 with an Xvfb there). The movies are
 # made once with ffmpeg and kept in MW_MEMORY_FIXTURES (default
@@ -88,7 +89,7 @@ for kind in ${MW_MEMORY_KINDS:-4k small}; do
   dir="$work/picker-$kind"
   bench_account "$dir" "$dir/library"
   for i in $(seq -w 1 "$count"); do ln "$fixtures/$kind.MOV" "$dir/library/M$i.MOV"; done
-  echo "library of $count $kind movies: the thumbnail picker dragged" >&2
+  echo "library of $count $kind movies: the thumbnail picker open, idle and dragged" >&2
   run "$dir" "" library "$count" 0 > /dev/null
   take "$kind.picker" "$(run "$dir" "" picker "$count")"
   rm -rf "$dir"
@@ -124,5 +125,7 @@ line "peak during the import" import_peak_kb
 line "5 s after the import ended" import_back_kb
 line "restart of the imported library" restart.rss0_kb
 line "picker: RSS0 of its start" picker.rss0_kb
+line "picker: peak while Get Info opens and idles 10 s" picker.picker_idle_peak_kb
+line "picker: Get Info open and idle 10 s" picker.picker_idle_kb
 line "picker: peak while its slider is dragged" picker.picker_peak_kb
 line "picker: 5 s after Get Info closed" picker.picker_back_kb

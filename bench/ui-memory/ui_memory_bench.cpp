@@ -11,10 +11,12 @@
 //       (when there is one), waits until its track is shown, closes the
 //       editor and waits 5 s.
 //   ui_memory_bench picker N   waits as "library" does (rss0), then opens
-//       "Get Info" on the first movie of the grid and drags the slider of
-//       its thumbnail picker from start to end and back, a step every 50 ms,
-//       as a mouse drag does (each step moves and changes the slider): the
-//       peak while it is dragged, and the memory 5 s after the dialog closed.
+//       "Get Info" on the first movie of the grid and leaves it idle for
+//       10 s: the peak from the command on and the memory then. Then drags
+//       the slider of its thumbnail picker from start to end and back, a
+//       step every 50 ms, as a mouse drag does (each step moves and changes
+//       the slider): the peak while it is dragged, and the memory 5 s after
+//       the dialog closed.
 //   ui_memory_bench camera N   opens the first camera under DEVICES, waits
 //       until its list shows N movies with their pictures, imports them all,
 //       keeps the originals when the import tells it has ended, and waits 5 s.
@@ -60,6 +62,8 @@ namespace
 {
 const int kProbeMs = 50;
 const int kSettleMs = 5000;
+// How long the picker stays open before its slider is touched.
+const int kPickerIdleMs = 10000;
 // A busy machine may take minutes to copy a large import.
 const int kStepGiveUpMs = 15 * 60 * 1000;
 
@@ -381,12 +385,23 @@ void dragPicker(Script* script, int count)
     script->add("open Get Info", []() {
         if (!selectRow(0))
             return false;
+        resetPeak();
         return trigger("actionGet_Info");
     });
+    // Open, nothing touched: the picker's player has opened the movie on
+    // its page behind the still frame.
     script->add("the picker shows", []() {
         auto* dialog = BenchSupport::visibleView<MovieInformationDialog>();
         auto* slider = dialog ? dialog->findChild<ScrubberSlider*>() : nullptr;
-        if (!slider || !slider->isVisible() || slider->maximum() <= slider->minimum())
+        return slider && slider->isVisible() && slider->maximum() > slider->minimum();
+    });
+    script->wait(kPickerIdleMs);
+    script->record(QStringLiteral("picker_idle_peak_kb"), peakKb);
+    script->record(QStringLiteral("picker_idle_kb"), rssKb);
+    script->add("press the picker's slider", []() {
+        auto* dialog = BenchSupport::visibleView<MovieInformationDialog>();
+        auto* slider = dialog ? dialog->findChild<ScrubberSlider*>() : nullptr;
+        if (!slider)
             return false;
         resetPeak();
         slider->setSliderDown(true);

@@ -1,6 +1,8 @@
 #include "MovieFixtures.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QVector>
 #include <QtTest>
 
 namespace MovieFixtures
@@ -113,6 +115,79 @@ bool makePatternMovie(const QString& path, const QString& size, int rate, const 
         source += QLatin1Char(',') + extraFilter;
     return ffmpeg(QStringList{"-f", "lavfi", "-i", source, "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
                               "yuv420p", path});
+}
+
+namespace
+{
+struct NalUnit
+{
+    int start; // its start code
+    int header; // its first byte after the start code
+    int end;
+};
+
+// The NAL units of an Annex B stream, split at their start codes.
+QVector<NalUnit> nalUnits(const QByteArray& stream)
+{
+    QVector<NalUnit> units;
+    const QByteArray startCode("\x00\x00\x01", 3);
+    for (int at = stream.indexOf(startCode); at >= 0; at = stream.indexOf(startCode, at + 3)) {
+        const int start = at > 0 && stream[at - 1] == 0 ? at - 1 : at;
+        if (!units.isEmpty())
+            units.last().end = start;
+        units.append({start, at + 3, int(stream.size())});
+    }
+    return units;
+}
+
+bool isKeySlice(const QByteArray& stream, const NalUnit& unit, bool hevc)
+{
+    const int header = static_cast<unsigned char>(stream.at(unit.header));
+    if (hevc) {
+        const int type = (header >> 1) & 0x3f;
+        return type >= 16 && type <= 21; // BLA, IDR and CRA pictures
+    }
+    return (header & 0x1f) == 5; // IDR slice
+}
+} // namespace
+
+bool makeDamagedMovie(const QString& path, const QString& codec, double seconds, int keyFrameFrames)
+{
+    const bool hevc = codec == QLatin1String("hevc");
+    const QString raw = path + QStringLiteral(".") + codec;
+    const QString gop = QString::number(keyFrameFrames);
+    QStringList encode{"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=320x240:r=10:d=%1").arg(seconds),
+                       "-pix_fmt", "yuv420p", "-g", gop};
+    if (hevc)
+        encode << "-c:v" << "libx265" << "-x265-params" << "slices=4:scenecut=0:log-level=error" << "-f" << "hevc";
+    else
+        encode << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-x264-params" << "slices=4:scenecut=0"
+               << "-f" << "h264";
+    if (!ffmpeg(encode << raw))
+        return false;
+    QFile file(raw);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray stream = file.readAll();
+    file.close();
+    // The slices of the first key frame: the units of that kind before any
+    // other picture's.
+    QVector<NalUnit> keySlices;
+    for (const NalUnit& unit : nalUnits(stream)) {
+        if (isKeySlice(stream, unit, hevc))
+            keySlices.append(unit);
+        else if (!keySlices.isEmpty())
+            break;
+    }
+    if (keySlices.size() != 4) {
+        qWarning() << "the first key frame of" << raw << "has" << keySlices.size() << "slices, not 4";
+        return false;
+    }
+    stream.remove(keySlices[1].start, keySlices[2].end - keySlices[1].start);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(stream) != stream.size())
+        return false;
+    file.close();
+    return ffmpeg({"-r", "10", "-f", hevc ? "hevc" : "h264", "-i", raw, "-c", "copy", path});
 }
 
 } // namespace MovieFixtures

@@ -35,4 +35,10 @@ int upperLevelAt(const QString& path, double seconds);
 // The test pattern of the given size, rate and length, H.264.
 bool makePatternMovie(const QString& path, const QString& size, int rate, const QString& seconds,
                       const QString& extraFilter = {});
+// A movie as a bad card sector leaves it: 320 x 240 at 10 frames a second,
+// H.264 ("h264") or HEVC ("hevc") in four slices a picture, a key frame every
+// keyFrameFrames pictures, whose first key frame lost its two middle slices
+// (a band across the picture that no decoder writes). The slices are cut out
+// of the raw stream, which is then put into an MP4 as it stands.
+bool makeDamagedMovie(const QString& path, const QString& codec, double seconds, int keyFrameFrames);
 } // namespace MovieFixtures

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -108,6 +109,8 @@ private slots:
     void thumbnailOfEveryPictureLayout();
     void thumbnailRefusesBadRequests_data();
     void thumbnailRefusesBadRequests();
+    void damagedPictureHoldsNothingOfTheMovieBefore_data();
+    void damagedPictureHoldsNothingOfTheMovieBefore();
     void mediaTimeCallbackAndPositionRefresh();
     void positionTimerReportsChangesAndStalls();
     void workerThreadNeverWaitsForMainThread();
@@ -511,6 +514,95 @@ void TestReelvane::thumbnailRefusesBadRequests()
     Picture picture(mEngine.QTP_GetThumbnail(movie, seconds, 16, 9, 0, 0));
     QVERIFY(picture);
     QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+}
+
+// A key frame that lost slices (a bad card sector) leaves a band its decoder
+// never writes. Its picture, made right after another movie's in the buffers
+// that movie's decoder let go, is the very picture a process that made no
+// picture before gives: nothing of the other movie's picture (or of its
+// colour planes) shows in the band. At the key frame and at a picture
+// decoded from it.
+void TestReelvane::damagedPictureHoldsNothingOfTheMovieBefore_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<int>("keyFrameFrames");
+    QTest::addColumn<QStringList>("before");
+    // Whether the decoder fills the lost band itself.
+    QTest::addColumn<bool>("concealed");
+    const QStringList h264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+    const QStringList hevc{"-c:v", "libx265", "-x265-params", "log-level=error", "-pix_fmt", "yuv420p"};
+    QTest::newRow("H.264 after a movie of its size") << "h264" << 10 << h264 << false;
+    // Its colour planes are the size of the damaged movie's brightness.
+    QTest::newRow("H.264 after a 4:4:4 movie")
+        << "h264" << 10 << QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv444p"} << false;
+    // Decoded by frame-parallel threads; H.264's then fill the band from
+    // its edges.
+    QTest::newRow("H.264 with key frames far apart") << "h264" << 100 << h264 << true;
+    QTest::newRow("HEVC after a movie of its size") << "hevc" << 10 << hevc << false;
+    QTest::newRow("HEVC with key frames far apart") << "hevc" << 100 << hevc << false;
+}
+
+void TestReelvane::damagedPictureHoldsNothingOfTheMovieBefore()
+{
+    QFETCH(QString, codec);
+    QFETCH(int, keyFrameFrames);
+    QFETCH(QStringList, before);
+    QFETCH(bool, concealed);
+    const int width = 320;
+    const int height = 240;
+    const int bytes = width * height * 3;
+    const QString tag = QString(QTest::currentDataTag()).replace(' ', '-').replace(':', '-');
+    const QString damaged = fixture(QString("damaged-%1.mp4").arg(tag));
+    QVERIFY(MovieFixtures::makeDamagedMovie(damaged, codec, keyFrameFrames > 48 ? 7 : 3, keyFrameFrames));
+    // Bright, busy and unlike the damaged movie in every part.
+    const QString other = fixture(QString("before-%1.mp4").arg(tag));
+    QVERIFY(MovieFixtures::ffmpeg(QStringList{"-f", "lavfi", "-i", "mandelbrot=s=320x240:r=10", "-t", "3", "-g",
+                                              QString::number(keyFrameFrames)}
+                                  + before + QStringList{other}));
+    const QByteArray damagedPath = damaged.toUtf8();
+    const QByteArray otherPath = other.toUtf8();
+
+    for (const float seconds : {0.0f, 1.0f}) {
+        const QString label = QString("at %1 s").arg(double(seconds));
+        const QString aloneFile = fixture(QString("alone-%1-%2.rgb").arg(tag).arg(double(seconds)));
+        QProcess helper;
+        helper.start(QCoreApplication::applicationDirPath() + "/enginepicture_helper",
+                     {damaged, QString::number(double(seconds)), QString::number(width), QString::number(height),
+                      aloneFile});
+        QVERIFY(helper.waitForFinished(120000));
+        QVERIFY2(helper.exitStatus() == QProcess::NormalExit && helper.exitCode() == 0, qPrintable(label));
+        QFile aloneRead(aloneFile);
+        QVERIFY(aloneRead.open(QIODevice::ReadOnly));
+        const QByteArray alone = aloneRead.readAll();
+        QCOMPARE(alone.size(), bytes);
+        if (seconds == 0.0f && !concealed) {
+            // The fixture is damaged as meant: across the lost band the
+            // picture is mostly one flat colour (the intact pattern has
+            // bars of many).
+            const QByteArray row = alone.mid(height / 2 * width * 3, width * 3);
+            int flat = 0;
+            for (int x = 0; x < width; ++x)
+                flat += row.mid(x * 3, 3) == row.mid(width / 2 * 3, 3);
+            QVERIFY2(flat > width / 2, qPrintable(QString("%1 of %2 pixels flat").arg(flat).arg(width)));
+        }
+
+        const int32_t first = mEngine.QTP_OpenMovieWithoutWindow(otherPath.constData(), 1);
+        Picture firstPicture(mEngine.QTP_GetThumbnail(first, seconds, width, height, 0, 0));
+        QVERIFY(firstPicture);
+        QCOMPARE(mEngine.QTP_CloseMovie(first), 1);
+        firstPicture.reset();
+        const int32_t movie = mEngine.QTP_OpenMovieWithoutWindow(damagedPath.constData(), 1);
+        Picture picture(mEngine.QTP_GetThumbnail(movie, seconds, width, height, 0, 0));
+        QVERIFY(picture);
+        QCOMPARE(mEngine.QTP_CloseMovie(movie), 1);
+        const QByteArray after(reinterpret_cast<const char*>(picture.get()), bytes);
+        int rowsOff = 0;
+        for (int y = 0; y < height; ++y)
+            rowsOff += after.mid(y * width * 3, width * 3) != alone.mid(y * width * 3, width * 3);
+        QVERIFY2(rowsOff == 0, qPrintable(QString("%1: %2 rows differ from the picture made alone")
+                                              .arg(label)
+                                              .arg(rowsOff)));
+    }
 }
 
 void TestReelvane::mediaTimeCallbackAndPositionRefresh()
