@@ -322,6 +322,10 @@ void GPSEditorDialog::init(VMovie* movie, const QString& caption, DialogMode mod
     updateSyncButton(false);
     connect(mMoviePlayer, &MoviePlayerView::movieTimeChanged, this, &GPSEditorDialog::handleMovieTimeChanged,
             Qt::UniqueConnection);
+    // The player loops; should it stop at the end all the same, the play
+    // button shows Play, and its click plays the movie again.
+    connect(mMoviePlayer, &MoviePlayerView::playingStoppedAtEnd, this, &GPSEditorDialog::handlePlayingStoppedAtEnd,
+            Qt::UniqueConnection);
     if (movie)
         mMoviePlayer->open(movie->path());
 
@@ -595,6 +599,12 @@ bool GPSEditorDialog::eventFilter(QObject* object, QEvent* event)
         return true;
     }
     return false;
+}
+
+void GPSEditorDialog::handlePlayingStoppedAtEnd()
+{
+    if (mMovieScrubber)
+        mMovieScrubber->setPaused();
 }
 
 void GPSEditorDialog::onMovieScrubberPlayClicked()

@@ -92,6 +92,8 @@ protected slots:
     void onMapClicked(qint64 milliseconds);
     void onSyncButton();
     void handleMovieTimeChanged(float mediaTime);
+    // The player stopped by itself at the movie's end: the play button shows it.
+    void handlePlayingStoppedAtEnd();
     void onMovieScrubberPlayClicked();
     void onMovieScrubberPauseClicked();
     void onMovieScrubberStepBackButtonClicked();

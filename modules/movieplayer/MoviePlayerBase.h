@@ -6,7 +6,8 @@
 
 // A movie back end: a widget that shows one movie and plays it. Keeps the
 // state every back end shares (open flag, path, volume, mute, rate, loop);
-// the back end stores a value here once it has applied it.
+// the back end stores a value here once it has applied it, or, while no
+// movie is open, to apply it to the next movie opened.
 class MoviePlayerBase : public QWidget
 {
     Q_OBJECT

@@ -84,6 +84,10 @@ bool QTMovieViewWidget::play()
 {
     if (!hasMovie())
         return false;
+    // A playing movie plays on, also one that has reached its end and that
+    // the engine has not stopped yet.
+    if (isPlaying())
+        return true;
     // At the end, playing starts again from the beginning.
     const int length = movieLengthIndex();
     if (length > 0 && currentMovieTimeIndex() >= length)
@@ -253,10 +257,10 @@ bool MoviePlayerQTMac::open(QString const& path)
         return true;
     if (!mView->open(native))
         return false;
-    setMute(mMuted);
-    setVolume(mVolume);
-    setPlaybackRate(mPlaybackRate);
-    setLoop(mLoop);
+    // What was set before, also while no movie was open, holds for the new
+    // movie; the rate takes effect when it plays.
+    if (!mView->setMute(mMuted) || !mView->setVolume(mVolume) || !mView->setLoop(mLoop))
+        QLOG_WARN() << "MoviePlayerQTMac::open(): the sound or loop settings do not apply to" << native;
     mOpen = true;
     mMoviePath = native;
     mView->show();
@@ -349,9 +353,12 @@ bool MoviePlayerQTMac::setCurrentMovieTimeIndex(int index)
     return mView && mView->setCurrentMovieTimeIndex(index);
 }
 
+// Without an open movie the volume, the mute state and the loop are kept
+// and given to the next movie opened; with one, they are kept once it took
+// them.
 bool MoviePlayerQTMac::setVolume(float volume)
 {
-    if (!mView || !mView->setVolume(volume))
+    if (!mView || (mOpen && !mView->setVolume(volume)))
         return false;
     mVolume = volume;
     return true;
@@ -359,7 +366,7 @@ bool MoviePlayerQTMac::setVolume(float volume)
 
 bool MoviePlayerQTMac::setMute(bool mute)
 {
-    if (!mView || !mView->setMute(mute))
+    if (!mView || (mOpen && !mView->setMute(mute)))
         return false;
     mMuted = mute;
     return true;
@@ -376,7 +383,7 @@ bool MoviePlayerQTMac::setPlaybackRate(float rate)
 
 bool MoviePlayerQTMac::setLoop(bool on)
 {
-    if (!mView || !mView->setLoop(on))
+    if (!mView || (mOpen && !mView->setLoop(on)))
         return false;
     mLoop = on;
     return true;

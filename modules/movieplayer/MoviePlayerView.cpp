@@ -159,6 +159,11 @@ bool MoviePlayerView::isPaused()
     return ready() && mCurrent->isPaused();
 }
 
+bool MoviePlayerView::atEnd()
+{
+    return ready() && mCurrent->isOpen() && mLengthIndex > 0 && mCurrent->currentMovieTimeIndex() >= mLengthIndex;
+}
+
 bool MoviePlayerView::stepFrame(bool forward)
 {
     if (!ready())

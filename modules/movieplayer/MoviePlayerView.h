@@ -59,6 +59,9 @@ public slots:
     bool pause();
     bool isPlaying();
     bool isPaused();
+    // The open movie stands at its end (also while the back end still
+    // plays there): play() would start it again from the beginning.
+    bool atEnd();
     bool stepFrameForward();
     bool stepFrameBack();
     void startScrubbing();

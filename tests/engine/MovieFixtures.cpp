@@ -36,16 +36,32 @@ bool makeCounterMovie(const QString& path, int seconds, const QStringList& extra
                   + extraOutputArguments + QStringList{path});
 }
 
-bool makeSecondsMovie(const QString& path, double seconds, int keyFrameSeconds)
+namespace
+{
+bool secondsMovie(const QString& path, double seconds, double soundSeconds, int keyFrameSeconds)
 {
     const QString video = QStringLiteral("nullsrc=s=320x180:r=10:d=%1,format=gray,"
                                          "geq=lum='if(lt(Y\\,H/2)\\,trunc(T)*8\\,255-trunc(T)*8)'")
                               .arg(seconds);
     const QString gop = QString::number(10 * keyFrameSeconds);
-    return ffmpeg(QStringList{"-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
-                              QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "libx264",
-                              "-preset", "ultrafast", "-crf", "10", "-g", gop, "-keyint_min", gop, "-sc_threshold",
-                              "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", path});
+    QStringList arguments{"-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
+                          QStringLiteral("sine=frequency=440:duration=%1").arg(soundSeconds), "-c:v", "libx264",
+                          "-preset", "ultrafast", "-crf", "10", "-g", gop, "-keyint_min", gop, "-sc_threshold",
+                          "0", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+    if (soundSeconds <= seconds)
+        arguments << QStringLiteral("-shortest");
+    return ffmpeg(arguments << path);
+}
+} // namespace
+
+bool makeSecondsMovie(const QString& path, double seconds, int keyFrameSeconds)
+{
+    return secondsMovie(path, seconds, seconds, keyFrameSeconds);
+}
+
+bool makeLongSoundMovie(const QString& path, double seconds, double soundSeconds)
+{
+    return secondsMovie(path, seconds, soundSeconds, 1);
 }
 
 bool makeBeepMovie(const QString& path, double seconds, const QString& size, int rate, int keyFrameSeconds)

@@ -18,6 +18,10 @@ bool makeCounterMovie(const QString& path, int seconds, const QStringList& extra
 // every keyFrameSeconds): the upper half has the grey level 8 s in second s,
 // the lower half 255 - 8 s (s up to 31).
 bool makeSecondsMovie(const QString& path, double seconds, int keyFrameSeconds = 1);
+// Like makeSecondsMovie, with the sound going on until soundSeconds: the
+// movie's length is that of its pictures, and the engine plays on at the
+// end of the pictures while sound is left.
+bool makeLongSoundMovie(const QString& path, double seconds, double soundSeconds);
 // Like makeSecondsMovie, with a short beep at the start of every second
 // instead of the steady tone, the given size, rate and key-frame distance.
 bool makeBeepMovie(const QString& path, double seconds, const QString& size = QStringLiteral("320x180"),

@@ -778,6 +778,108 @@ private slots:
         }
     }
 
+    // The editor's player loops: played past its end, the movie starts
+    // again and plays on, and the play button goes on showing Pause.
+    void playerLoopsPastTheEnd()
+    {
+        QObject owner;
+        VMovie* movie = movieWithTrack(&owner);
+        QVERIFY(movie);
+        GPSEditorDialog dialog;
+        dialog.show();
+        dialog.init(movie, QString(), GPSEditorDialog::AlignMode);
+        MoviePlayerView* player = dialog.moviePlayer();
+        ScrubberWidget* scrubber = dialog.movieScrubber();
+        auto* play = scrubber->findChild<QToolButton*>(QStringLiteral("mPlayPauseButton"));
+        QVERIFY(play);
+        QVERIFY(player->loop());
+        QSignalSpy ends(player, &MoviePlayerView::playingStoppedAtEnd);
+        QSignalSpy reported(player, &MoviePlayerView::movieTimeChanged);
+        const float length = dialog.movieLength();
+        QVERIFY(length > 2.0f);
+        QVERIFY(player->setCurrentMovieTimeInSeconds(length - 0.5f));
+
+        QTest::mouseClick(play, Qt::LeftButton);
+        QVERIFY(scrubber->isPlaying());
+        QVERIFY(player->isPlaying());
+        // A report near the end, then one near the start.
+        const auto reportedAfterEnd = [&] {
+            bool nearEnd = false;
+            for (const QList<QVariant>& report : reported) {
+                const float t = report.at(0).toFloat();
+                if (t >= length - 0.3f)
+                    nearEnd = true;
+                else if (nearEnd && t < 1.0f)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reportedAfterEnd(), 15000);
+        QVERIFY(player->isPlaying());
+        QVERIFY(scrubber->isPlaying());
+        QCOMPARE(ends.count(), 0);
+        // The movie scrubber went back with it.
+        QTRY_VERIFY_WITH_TIMEOUT(scrubber->currentValue() < scrubber->totalTime() / 2, 10000);
+
+        QTest::mouseClick(play, Qt::LeftButton);
+        QVERIFY(!player->isPlaying());
+        QVERIFY(!scrubber->isPlaying());
+    }
+
+    // In any case one Play after the end plays the movie from its start,
+    // and the play button shows what the player does: after the player
+    // stopped at the end by itself (its loop off) or after the movie was
+    // moved to its end.
+    void playAfterTheEndPlaysFromTheStart_data()
+    {
+        QTest::addColumn<bool>("playedThere");
+        QTest::newRow("stopped at the end") << true;
+        QTest::newRow("moved to the end") << false;
+    }
+
+    void playAfterTheEndPlaysFromTheStart()
+    {
+        QFETCH(bool, playedThere);
+        QObject owner;
+        VMovie* movie = movieWithTrack(&owner);
+        QVERIFY(movie);
+        GPSEditorDialog dialog;
+        dialog.show();
+        dialog.init(movie, QString(), GPSEditorDialog::AlignMode);
+        MoviePlayerView* player = dialog.moviePlayer();
+        ScrubberWidget* scrubber = dialog.movieScrubber();
+        auto* play = scrubber->findChild<QToolButton*>(QStringLiteral("mPlayPauseButton"));
+        QVERIFY(play);
+        const float length = dialog.movieLength();
+        if (playedThere) {
+            player->setLoop(false);
+            QVERIFY(player->setCurrentMovieTimeInSeconds(length - 0.3f));
+            QTest::mouseClick(play, Qt::LeftButton);
+            QVERIFY(player->isPlaying());
+            QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying() && !scrubber->isPlaying(), 10000);
+        } else {
+            QVERIFY(QMetaObject::invokeMethod(&dialog, "handleMovieScrubberChanged",
+                                              Q_ARG(qint64, scrubber->totalTime())));
+            QVERIFY(!scrubber->isPlaying());
+        }
+        QVERIFY2(player->currentMovieTimeInSeconds() >= length - 0.001f,
+                 qPrintable(QString::number(player->currentMovieTimeInSeconds())));
+
+        QTest::mouseClick(play, Qt::LeftButton);
+        QVERIFY(scrubber->isPlaying());
+        QVERIFY(player->isPlaying());
+        float at = -1.0f;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         at = player->currentMovieTimeInSeconds();
+                         return at > 0.0f && at < 1.5f;
+                     },
+                     10000),
+                 qPrintable(QString::number(at)));
+        QVERIFY(player->isPlaying());
+        QVERIFY(scrubber->isPlaying());
+    }
+
     void mapClickMovesTheMovieOnlyWhileLocked()
     {
         QObject owner;

@@ -119,6 +119,8 @@ private slots:
         QVERIFY(MovieFixtures::makeSecondsMovie(path("seconds.mp4"), 10.7));
         // 2 s of the same, to play to its end.
         QVERIFY(MovieFixtures::makeSecondsMovie(path("short.mp4"), 2.0));
+        // 2 s of pictures with 2.6 s of sound.
+        QVERIFY(MovieFixtures::makeLongSoundMovie(path("longsound.mp4"), 2.0, 2.6));
         // 2 pictures a second, a grey level 8 n per picture n.
         QVERIFY(MovieFixtures::makeCounterMovie(path("counter.mp4"), 8));
     }
@@ -386,8 +388,6 @@ private slots:
         QVERIFY(view->setMute(true));
         QVERIFY(view->setPlaybackRate(0.5f));
         QVERIFY(view->close());
-        // Without a movie the back end keeps what it last applied.
-        QVERIFY(!view->currentBackEnd()->setVolume(0.75f));
         QVERIFY(view->open(path("short.mp4")));
         QCOMPARE(view->volume(), 0.25f);
         QVERIFY(view->isMuted());
@@ -395,6 +395,81 @@ private slots:
         const int32_t handle = handleOf(*view);
         QCOMPARE(QuickTime::QTP_GetLevel(handle), 0.25f);
         QVERIFY(QuickTime::QTP_GetMute(handle) != 0);
+
+        // What is set between two movies holds for the next one.
+        QVERIFY(view->close());
+        QVERIFY(view->setVolume(0.75f));
+        QVERIFY(view->setMute(false));
+        QVERIFY(view->open(path("seconds.mp4")));
+        QCOMPARE(view->volume(), 0.75f);
+        QVERIFY(!view->isMuted());
+        QCOMPARE(QuickTime::QTP_GetLevel(handleOf(*view)), 0.75f);
+        QCOMPARE(QuickTime::QTP_GetMute(handleOf(*view)), 0);
+    }
+
+    // The loop, the volume and the mute state set before the first movie is
+    // open (as the GPS editor sets the loop right after init) hold for it:
+    // played past its end, the movie starts again.
+    void settingsBeforeTheFirstMovieHoldForIt()
+    {
+        auto view = makeView();
+        QVERIFY(view);
+        view->setLoop(true);
+        QVERIFY(view->setVolume(0.5f));
+        QVERIFY(view->setMute(true));
+        QVERIFY(view->loop());
+        QCOMPARE(view->volume(), 0.5f);
+        QVERIFY(view->isMuted());
+
+        QVERIFY(view->open(path("short.mp4")));
+        QVERIFY(view->loop());
+        const int32_t handle = handleOf(*view);
+        QCOMPARE(QuickTime::QTP_GetLevel(handle), 0.5f);
+        QVERIFY(QuickTime::QTP_GetMute(handle) != 0);
+        QSignalSpy ends(view.get(), &MoviePlayerView::playingStoppedAtEnd);
+        QVERIFY(view->setCurrentMovieTimeInSeconds(1.5f));
+        QVERIFY(view->play());
+        QTRY_VERIFY_WITH_TIMEOUT(view->currentMovieTimeInSeconds() >= 1.7f, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->currentMovieTimeInSeconds() < 1.0f, 10000);
+        QVERIFY(view->isPlaying());
+        QCOMPARE(ends.count(), 0);
+        QVERIFY(view->pause());
+    }
+
+    // A movie whose pictures have ended while its sound still plays stands
+    // at its end and still plays (the moment a view may switch): a play
+    // then changes nothing, and does not start it again. Once the engine
+    // has stopped there, a play starts it from the beginning.
+    void playAtTheEndWhilePlayingChangesNothing()
+    {
+        auto view = makeView("longsound.mp4");
+        QVERIFY(view);
+        useFakeClock(*view);
+        QSignalSpy ends(view.get(), &MoviePlayerView::playingStoppedAtEnd);
+        QVERIFY(view->setCurrentMovieTimeInSeconds(1.8f));
+        QVERIFY(!view->atEnd());
+        QVERIFY(view->play());
+        QTRY_VERIFY_WITH_TIMEOUT(clockRuns(*view), 5000);
+        HandDrivenClock::move(0.3);
+        QTRY_VERIFY_WITH_TIMEOUT(view->atEnd(), 5000);
+        QVERIFY(view->isPlaying());
+
+        QVERIFY(view->play());
+        QVERIFY(view->isPlaying());
+        QVERIFY(view->atEnd());
+        QCOMPARE(view->currentMovieTimeInSeconds(), view->movieTimeInSeconds());
+
+        // The sound has ended: the engine stops at the end, once.
+        HandDrivenClock::move(1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 5000);
+        QVERIFY(!view->isPlaying());
+        QVERIFY(view->atEnd());
+        QVERIFY(view->play());
+        QTRY_VERIFY_WITH_TIMEOUT(clockRuns(*view), 5000);
+        QVERIFY2(view->currentMovieTimeInSeconds() < 0.5f, qPrintable(QString::number(view->currentMovieTimeInSeconds())));
+        QVERIFY(!view->atEnd());
+        QVERIFY(view->pause());
+        QCOMPARE(ends.count(), 1);
     }
 
     void openingTheOpenPathKeepsTheMovie()
