@@ -2,11 +2,15 @@
 #include "ProgramEnding.h"
 #include "Startup.h"
 
+#include <VMemoryPolicy.h>
+
 #include <QWidget>
 
 int main(int argc, char* argv[])
 {
-    // First of all: a log-out, a shutdown or a Ctrl+C during the start ends
+    // Before any thread starts: the allocator's policy for the whole process.
+    VMemory::setProgramPolicy();
+    // Then: a log-out, a shutdown or a Ctrl+C during the start ends
     // it with the code of an ended start, never by the signal: at once while
     // the application object is made (a display that does not answer holds
     // it), through the one ending once the start listens.

@@ -137,7 +137,7 @@ typedef int32_t (*QTP_StopAskedCallback)(void* context);
 
 REELVANE_API int32_t QTP_OpenMovie(void* hostView, const char* path, int32_t width, int32_t height);
 /* As QTP_OpenMovie, with the number of threads that decode the movie's
- * pictures (0: as QTP_OpenMovie does, the machine's cores up to four). A
+ * pictures (0: as many as the machine has cores, as QTP_OpenMovie does). A
  * view that only shows the picture at the positions it is moved to needs
  * one or two: each thread more holds a decoded picture of its own (12 MB at
  * 3840x2160) and memory the C library keeps after it. */

@@ -9,7 +9,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -181,17 +180,6 @@ bool PlaybackCore::ending()
     return c.ending;
 }
 
-int PlaybackCore::pictureThreads(int asked)
-{
-    if (asked > 0)
-        return asked;
-    // Past a few frame threads a player shows no picture more (four decode a
-    // 4K movie several times faster than it plays), but each thread holds a
-    // decoded picture of its own in flight, and the C library keeps the heap
-    // the thread used (about 10 MB for a 4K movie) after the movie closed.
-    return std::max(1, std::min(kMaxPictureThreads, av_cpu_count()));
-}
-
 bool PlaybackCore::openDecoder(int stream, AVCodecContext** decoder, bool frameThreads, BufferPools* pictures)
 {
     const AVStream* s = mFormat->streams[stream];
@@ -202,7 +190,7 @@ bool PlaybackCore::openDecoder(int stream, AVCodecContext** decoder, bool frameT
         return false;
     }
     (*decoder)->pkt_timebase = s->time_base;
-    (*decoder)->thread_count = frameThreads ? pictureThreads(mOptions.videoThreads) : 0;
+    (*decoder)->thread_count = frameThreads ? std::max(0, mOptions.videoThreads) : 0;
     (*decoder)->thread_type = frameThreads ? FF_THREAD_FRAME | FF_THREAD_SLICE : FF_THREAD_SLICE;
     if (pictures) {
         // Not from the heaps of the decoder's threads, which keep what was

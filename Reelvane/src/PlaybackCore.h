@@ -50,7 +50,7 @@ public:
         std::shared_ptr<TimeSource> time;  // null: the steady clock
         SoundSink sound = SoundSink::System; // where the sound goes
         bool withAudio = true;             // decode and present the sound
-        int videoThreads = 0;              // threads decoding the pictures; 0: pictureThreads(0)
+        int videoThreads = 0;              // threads decoding the pictures; 0: as many as the cores
     };
     struct Stats
     {
@@ -69,11 +69,6 @@ public:
         int skippedWaiting; // of these, the ones already decoded at the previous look
         double arrivedLate; // seconds the picture came from the decoder after its time
     };
-
-    // The threads that decode the pictures when asked for `asked` (0: the
-    // cores, at most kMaxPictureThreads).
-    static int pictureThreads(int asked);
-    static constexpr int kMaxPictureThreads = 4;
 
     explicit PlaybackCore(Options options);
     ~PlaybackCore();

@@ -61,7 +61,7 @@ public:
 
     // Opening and closing.
     // decoderThreads: the threads that decode the pictures of the movie
-    // shown in the view; 0 for the machine's cores, up to four.
+    // shown in the view; 0 for as many as the machine has cores.
     void OpenMovie(void* hostView, const std::string& path, int width, int height, int decoderThreads = 0);
     // The caller's stop for the long work on the movie file: the reads of
     // the open (when set before it) and a thumbnail's decode ask function
@@ -248,7 +248,7 @@ private:
     bool movieFullScreen = false;
     bool mLoop = false;
     double mSeekSeconds = 0.0;         // the exact position while no core plays
-    int mDecoderThreads = 0;           // of the core's pictures; 0: the cores, up to four
+    int mDecoderThreads = 0;           // of the core's pictures; 0: as many as the cores
     std::shared_ptr<reelvane::SwitchableTimeSource> mTimeSource;
     bool mTestClock = false;
     std::unique_ptr<reelvane::PlaybackCore> mCore;

@@ -11,7 +11,9 @@
 #   sbs_memory     bench/ui-memory/ui_memory_bench.cpp
 #   sbs_upload     bench/upload-throughput/upload_throughput_bench.cpp
 #   sbs_decode     bench/engine/reelvane_playback.cpp with the engine's
-#                  playback core and engine_start.cpp
+#                  playback core and engine_start.cpp (and the program's
+#                  allocator policy, common/core/VMemoryPolicy.cpp, where the
+#                  tree has it)
 set(SBS_DRIVER_SOURCES ${CMAKE_CURRENT_LIST_DIR}/..)
 
 function(sbs_add_drivers)
@@ -35,6 +37,14 @@ function(sbs_add_drivers)
   target_include_directories(sbs_decode PRIVATE ${CMAKE_SOURCE_DIR}/Reelvane/src ${CMAKE_SOURCE_DIR}/Reelvane/include)
   target_link_libraries(sbs_decode PRIVATE Qt5::Core Qt5::Gui Qt5::Multimedia PkgConfig::SBS_FFMPEG Threads::Threads
     ${CMAKE_DL_LIBS})
+  # The policy the program sets at its start, set the same way before the
+  # engine starts.
+  set(policy ${CMAKE_SOURCE_DIR}/common/core/VMemoryPolicy.cpp)
+  if(EXISTS ${policy})
+    target_sources(sbs_decode PRIVATE ${policy})
+    target_include_directories(sbs_decode PRIVATE ${CMAKE_SOURCE_DIR}/common/core)
+    target_compile_definitions(sbs_decode PRIVATE SBS_PROGRAM_POLICY)
+  endif()
 
   foreach(driver sbs_pictures sbs_memory sbs_upload sbs_decode)
     set_target_properties(${driver} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${out} AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)

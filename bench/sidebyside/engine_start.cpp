@@ -1,11 +1,16 @@
 // Linked into a driver built from the engine's sources (sbs_decode: the
-// playback core with bench/engine/reelvane_playback.cpp), it starts the
-// engine library named by SBS_ENGINE before main(), as the program starts
-// its engine: what the engine sets then for the whole process, such as the C
-// library's allocator, holds for the driver too. Without SBS_ENGINE it does
-// nothing.
+// playback core with bench/engine/reelvane_playback.cpp), it sets up the
+// process before main() as the program does: first the allocator's policy
+// the program sets for itself (VMemory::setProgramPolicy, where the tree has
+// one: drivers.cmake builds it in), then the start of the engine library
+// named by SBS_ENGINE, as the program starts its engine: what the engine
+// sets then for the whole process holds for the driver too. Without
+// SBS_ENGINE no engine is started.
 
 #include "reelvane.h"
+#ifdef SBS_PROGRAM_POLICY
+#include "VMemoryPolicy.h"
+#endif
 
 #include <dlfcn.h>
 
@@ -18,6 +23,9 @@ struct EngineStart
 {
     EngineStart()
     {
+#ifdef SBS_PROGRAM_POLICY
+        VMemory::setProgramPolicy();
+#endif
         const char* path = std::getenv("SBS_ENGINE");
         if (!path)
             return;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The user's roads measured side by side on this tree and on an earlier
 # commit (README.md beside this file says more):
-#   card         a camera card of 100 4K movies listed with every picture:
-#                time to settle, peak RSS
+#   card         a camera card of 4K movies (100, or SBS_CARD_MOVIES) listed
+#                with every picture: time to settle, peak RSS
 #   library100   a library of 100 4K movies started the first time: time
 #                until the grid shows every picture, RSS settled 3 s later
 #   library1000  a library of 1,000 movies restarted: the same figures
@@ -24,6 +24,7 @@
 # Environment:
 #   SBS_ROADS     the roads to run (default: all of the above)
 #   SBS_ROUNDS    rounds (default 2)
+#   SBS_CARD_MOVIES the movies on the camera card of the card road (default 100)
 #   SBS_BASE_TREE the worktree of REV (default ../<this tree's folder>-base-<rev>)
 #   SBS_BUILD     the build folder's name in each tree (default build-sidebyside)
 #   SBS_JOBS      build jobs (default 4)
@@ -42,6 +43,8 @@ rev="$(git -C "$tree" rev-parse --short "${1:-$(git -C "$tree" merge-base HEAD "
 base="${SBS_BASE_TREE:-$(dirname "$tree")/$(basename "$tree")-base-$rev}"
 buildName="${SBS_BUILD:-build-sidebyside}"
 rounds="${SBS_ROUNDS:-2}"
+cardMovies="${SBS_CARD_MOVIES:-100}"
+[[ "$cardMovies" =~ ^[1-9][0-9]{0,3}$ ]] || { echo "SBS_CARD_MOVIES: a count from 1 to 9999, not \"$cardMovies\"" >&2; exit 2; }
 roads=" ${SBS_ROADS:-card library100 library1000 import playback editor upload} "
 road() { [[ "$roads" == *" $1 "* ]]; }
 source "$here/../support/account.sh"
@@ -148,8 +151,8 @@ library() { # DIR COUNT MOVIE
 card() {
   local side="$1" dir="$work/card-$1"
   cameraAccount "$dir"
-  for i in $(seq -w 1 100); do ln "$fixtures/4k-2s.MOV" "$dir/volumes/CAM/DCIM/100MEDIA/MOV$i.MOV"; done
-  keepAll "$side" "$(drive "$side" "$dir" "$dir/volumes" sbs_pictures camera 100)" \
+  for i in $(seq -w 1 "$cardMovies"); do ln "$fixtures/4k-2s.MOV" "$dir/volumes/CAM/DCIM/100MEDIA/MOV$i.MOV"; done
+  keepAll "$side" "$(drive "$side" "$dir" "$dir/volumes" sbs_pictures camera "$cardMovies")" \
     card_s ready_ms 1000 card_peak_mb hwm_kb 1024
   rm -rf "$dir"
 }
@@ -257,6 +260,7 @@ row() { # ROAD FIGURE WHAT
     "${a[1]}-${a[2]}" "${b[1]}-${b[2]}" "${a[3]}/${b[3]}"
 }
 echo "A: ${label[A]}   B: ${label[B]}   $rounds rounds, medians; ratio A/B; spread: lowest-highest run"
+if road card; then echo "card: $cardMovies movies"; fi
 echo "load average (1 min) at the runs' starts: $(printf '%s\n' "${loads[@]}" | sort -g | sed -n '1p;$p' | paste -sd-) on $(nproc) cores"
 echo "| road        | figure                     |         A |         B |   A/B | spread A      | spread B      | n   |"
 echo "|-------------|----------------------------|-----------|-----------|-------|---------------|---------------|-----|"

@@ -9,6 +9,12 @@
 #include <TravlenApplication.h>
 #include <VApplication.h>
 #include <VQuitSignals.h>
+// The side-by-side drivers build this against earlier commits too, whose
+// program may have no policy of its own.
+#if __has_include(<VMemoryPolicy.h>)
+#include <VMemoryPolicy.h>
+#define BENCH_PROGRAM_POLICY 1
+#endif
 
 #include <functional>
 
@@ -19,6 +25,9 @@ inline int runProgram(char* programName, const std::function<void(QObject* appli
     // The program sees no arguments of the benchmark.
     static int programArgc = 1;
     static char* programArgv[] = {programName, nullptr};
+#ifdef BENCH_PROGRAM_POLICY
+    VMemory::setProgramPolicy();
+#endif
     VQuitSignals::installHandlers();
     app = nullptr;
     travlenApp = nullptr;

@@ -6,7 +6,8 @@
 #    (default 40; one of them, TRACK, has a one-hour 10 Hz GPS track);
 #  - the peak while the first movie plays, and RSS back at the grid 5 s after;
 #  - the same for the fifth of five movies played in turn;
-#  - RSS 5 s after "Align GPS Data" was opened on TRACK and closed;
+#  - RSS 5 s after "Align GPS Data" was opened on TRACK and closed, after
+#    each of three rounds (MW_MEMORY_EDITS);
 #  - RSS 5 s after an import of M movies (default 100, 3 s each) from a fake
 #    camera card ended, and RSS0 of a restart of the library it made;
 #  - "Get Info" on the first movie with its thumbnail picker: the peak from
@@ -21,6 +22,7 @@
 # made once with ffmpeg and kept in MW_MEMORY_FIXTURES (default
 # ${TMPDIR:-/tmp}/ui-memory-fixtures). MW_MEMORY_PARTS picks parts out of
 # "library import picker" and MW_MEMORY_KINDS out of "4k small" (all by default).
+# MW_MEMORY_EDITS sets the rounds of the GPS editor (default 3).
 # With each figure of memory back at the grid, a line on stderr tells where
 # the resident memory is (kB): the main heap, the heaps of other threads,
 # other anonymous mappings, mapped files, and what the C library counts as
@@ -32,6 +34,7 @@ set -euo pipefail
 build="${1:-build}"
 count="${2:-40}"
 imported="${3:-100}"
+edits="${MW_MEMORY_EDITS:-3}"
 bench="$(cd "$build" && pwd)/bench/ui_memory_bench"
 [ -x "$bench" ] || { echo "missing $bench (build the ui_memory_bench target)" >&2; exit 1; }
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -81,7 +84,7 @@ for kind in ${MW_MEMORY_KINDS:-4k small}; do
   echo "library of $count $kind movies: first start" >&2
   run "$dir" "" library "$count" 0 > /dev/null
   echo "library of $count $kind movies: restart, playing and editing" >&2
-  take "$kind" "$(run "$dir" "" library "$count" 5)"
+  take "$kind" "$(run "$dir" "" library "$count" 5 "$edits")"
   rm -rf "$dir"
   fi
 
@@ -120,6 +123,9 @@ line "peak while the fifth of five plays" play5_peak_kb
 line "back at the grid 5 s after five movies" play5_back_kb
 line "peak with the GPS editor (one-hour track)" editor_peak_kb
 line "back at the grid 5 s after the GPS editor closed" editor_back_kb
+for round in $(seq 2 "$edits"); do
+  line "the same after its round $round" "editor${round}_back_kb"
+done
 line "card listed ($imported movies)" card_kb
 line "peak during the import" import_peak_kb
 line "5 s after the import ended" import_back_kb

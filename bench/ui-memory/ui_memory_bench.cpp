@@ -1,15 +1,16 @@
 // The program as main() starts it, driven as a user drives it, with its
 // resident memory read from /proc at each step:
 //
-//   ui_memory_bench library N [PLAYS]   waits until the library's grid shows
-//       its N movies with their pictures, then 5 s: rss0. Then plays the
-//       first PLAYS movies of the grid in turn (default 5; 0 only measures
-//       the grid), each from the Play command until it stops at its end, then
-//       goes back to the grid with the player's back button: the peak while
-//       each played, and the memory 5 s after each came back. Then opens
-//       "Align GPS Data" on the movie whose file name starts with "TRACK"
-//       (when there is one), waits until its track is shown, closes the
-//       editor and waits 5 s.
+//   ui_memory_bench library N [PLAYS [EDITS]]   waits until the library's
+//       grid shows its N movies with their pictures, then 5 s: rss0. Then
+//       plays the first PLAYS movies of the grid in turn (default 5; 0 only
+//       measures the grid), each from the Play command until it stops at its
+//       end, then goes back to the grid with the player's back button: the
+//       peak while each played, and the memory 5 s after each came back.
+//       Then, EDITS times (default 1), opens "Align GPS Data" on the movie
+//       whose file name starts with "TRACK" (when there is one), waits until
+//       its track is shown, closes the editor and waits 5 s (the figures of
+//       the second and later rounds are named editor2_..., editor3_...).
 //   ui_memory_bench picker N   waits as "library" does (rss0), then opens
 //       "Get Info" on the first movie of the grid and leaves it idle for
 //       10 s: the peak from the command on and the memory then. Then drags
@@ -318,8 +319,11 @@ void playInTurn(Script* script, int row)
     script->record(name + QStringLiteral("_back_kb"), rssKb);
 }
 
-void editTrack(Script* script)
+// One round of the GPS editor; the first round's figures are named
+// editor_..., a later one's editorROUND_....
+void editTrack(Script* script, int round)
 {
+    const QByteArray name = round > 1 ? "editor" + QByteArray::number(round) : QByteArray("editor");
     auto row = std::make_shared<int>(-1);
     auto opened = std::make_shared<QElapsedTimer>();
     script->add("open the GPS editor", [row, opened]() {
@@ -331,7 +335,7 @@ void editTrack(Script* script)
         opened->start();
         return trigger("actionAlignGPS");
     });
-    script->add("the editor shows the track", [row, opened]() {
+    script->add("the editor shows the track", [row, opened, name]() {
         if (*row < 0)
             return true;
         auto* editor = BenchSupport::visibleView<GPSEditorDialog>();
@@ -339,33 +343,33 @@ void editTrack(Script* script)
             return false;
         // From the command to the track on show (the editor reads it before
         // its window's event loop runs).
-        std::printf("memory: editor_shown_ms=%lld\n", static_cast<long long>(opened->elapsed()));
+        std::printf("memory: %s_shown_ms=%lld\n", name.constData(), static_cast<long long>(opened->elapsed()));
         return true;
     });
     script->wait(3000);
-    script->add("close the editor", [row]() {
+    script->add("close the editor", [row, name]() {
         if (*row < 0)
             return true;
         auto* editor = BenchSupport::visibleView<GPSEditorDialog>();
         if (editor) {
-            std::printf("memory: editor_peak_kb=%lld\n", static_cast<long long>(peakKb()));
+            std::printf("memory: %s_peak_kb=%lld\n", name.constData(), static_cast<long long>(peakKb()));
             QMetaObject::invokeMethod(editor, &QWidget::close, Qt::QueuedConnection);
         }
         return editor != nullptr;
     });
     script->add("the editor is gone", []() { return BenchSupport::visibleView<GPSEditorDialog>() == nullptr; });
     script->wait(kSettleMs);
-    script->add("record", [row]() {
+    script->add("record", [row, name]() {
         if (*row >= 0) {
-            std::printf("memory: editor_back_kb=%lld\n", static_cast<long long>(rssKb()));
-            std::printf("memory: breakdown editor_back_kb %s\n", qPrintable(breakdown()));
+            std::printf("memory: %s_back_kb=%lld\n", name.constData(), static_cast<long long>(rssKb()));
+            std::printf("memory: breakdown %s_back_kb %s\n", name.constData(), qPrintable(breakdown()));
         }
         std::fflush(stdout);
         return true;
     });
 }
 
-void library(Script* script, int count, int plays)
+void library(Script* script, int count, int plays, int edits)
 {
     script->add("the grid shows every picture", [count]() { return BenchSupport::libraryShown(count) == count; });
     script->wait(kSettleMs);
@@ -374,7 +378,8 @@ void library(Script* script, int count, int plays)
         return;
     for (int row = 0; row < plays; ++row)
         playInTurn(script, row);
-    editTrack(script);
+    for (int round = 1; round <= edits; ++round)
+        editTrack(script, round);
 }
 
 void dragPicker(Script* script, int count)
@@ -472,11 +477,12 @@ int main(int argc, char* argv[])
     const bool camera = argc >= 3 && std::strcmp(argv[1], "camera") == 0;
     const bool picker = argc >= 3 && std::strcmp(argv[1], "picker") == 0;
     if (argc < 3 || (!camera && !picker && std::strcmp(argv[1], "library") != 0)) {
-        std::fprintf(stderr, "usage: ui_memory_bench library N [PLAYS] | picker N | camera N\n");
+        std::fprintf(stderr, "usage: ui_memory_bench library N [PLAYS [EDITS]] | picker N | camera N\n");
         return 2;
     }
     const int count = std::atoi(argv[2]);
     const int plays = argc >= 4 ? std::atoi(argv[3]) : 5;
+    const int edits = argc >= 5 ? std::atoi(argv[4]) : 1;
     return BenchSupport::runProgram(argv[0], [=](QObject* application) {
         auto* script = new Script(application);
         if (camera)
@@ -484,6 +490,6 @@ int main(int argc, char* argv[])
         else if (picker)
             dragPicker(script, count);
         else
-            library(script, count, plays);
+            library(script, count, plays, edits);
     });
 }

@@ -20,7 +20,7 @@ public:
     // when the new one opened. The new movie stands still.
     bool open(QString const& path);
     // The threads that decode the pictures of the movies opened from now on;
-    // 0 for the machine's cores, up to four.
+    // 0 for as many as the machine has cores.
     void setDecoderThreads(int threads) { mDecoderThreads = threads; }
     // Releases the engine's handle and with it the file.
     void release();

@@ -33,7 +33,7 @@ public:
 
     MoviePlayerViewError init(PlayerType type);
     // The threads that decode the pictures of the movies opened from now
-    // on; 0 (the default) for the machine's cores, up to four. A view that
+    // on; 0 (the default) for as many as the machine has cores. A view that
     // is only moved from one position to the next needs one or two.
     void setDecoderThreads(int threads) { mDecoderThreads = threads; }
 
