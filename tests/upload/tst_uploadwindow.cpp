@@ -555,7 +555,8 @@ private slots:
     }
 
     // The site took the whole movie and closed without an answer: the row
-    // says so, that the site may still publish it, and offers the retry.
+    // says so, that the site may still publish it, and offers the retry,
+    // which asks first: No sends nothing.
     void aMovieTheSiteTookWithoutAnswerSaysSo()
     {
         ModuleScope scope(mModule);
@@ -576,6 +577,15 @@ private slots:
                                 "again."));
         QVERIFY(text(row, "mShowOnlineLabel").contains(QStringLiteral("href=\"retry\"")));
         QCOMPARE(text(row, "mPauseLabel"), QStringLiteral("<hidden>"));
+        const int uploads = f.tlsServer.requestCount();
+        scope.answer = QMessageBox::No;
+        emit label(row, "mShowOnlineLabel")->linkActivated(QStringLiteral("retry"));
+        QCOMPARE(scope.asked,
+                 QStringList{QStringLiteral("The site may already have received this movie and may publish it: "
+                                            "uploading it again may publish it twice. Look on the site first.  "
+                                            "Upload it again?")});
+        QCOMPARE(list()->indexOf(task), list()->size() - 1);
+        QCOMPARE(f.tlsServer.requestCount(), uploads);
     }
 
     void aFailedUploadIsRetriedInANewRow()
@@ -1997,6 +2007,47 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), 0, 20000);
         QVERIFY(answer->published() <= 1);
+    }
+
+    // The own service's chunked road meets the same moment: the PUT of its
+    // last chunk reports that the user's proxy took all of it (the site's
+    // answer awaited). The row, a Pause, Delete and File > Quit follow the
+    // same rule as on the video site's road.
+    void theOwnServicesLastChunkThroughAProxyFollowsTheSameRule()
+    {
+        ModuleScope scope(mModule);
+        ShownWindow window;
+        auto movie = f.movie(QStringLiteral("own-last-chunk.mp4"));
+        auto* task = new HeldUploadTask(list(), DirectSharingService::kTravlenUploadService);
+        task->setMovie(movie.get());
+        list()->add(task);
+        QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressWorking));
+        UploadListItemWidget* row = rowOf(window.dialog, task);
+        QVERIFY(row);
+        QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"pause\"")));
+        task->setBodySent(true, false);
+        QTRY_COMPARE(text(row, "mStatusLabel"),
+                     QStringLiteral("The whole movie has gone out through your proxy server. Waiting for Travlen to "
+                                    "answer..."));
+        QCOMPARE(int(task->movieOut()), int(UploadTask::MovieLeftThroughProxy));
+        QCOMPARE(text(row, "mPauseLabel"), QStringLiteral("<hidden>"));
+        emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+        QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveRunning));
+        scope.asked.clear();
+        scope.answer = QMessageBox::No;
+        QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")), Qt::LeftButton);
+        QCOMPARE(mModule->canShutdown(), 1);
+        QCOMPARE(scope.asked,
+                 QStringList({QStringLiteral("The whole movie has left for the site through your proxy server. The "
+                                             "site may already have it and may publish it even if you delete this "
+                                             "upload.  Are you sure you want to delete it?"),
+                              QStringLiteral("There are currently movies in the upload list.  The whole movie "
+                                             "\"Ride own-last-chunk.mp4\" has left for the site through your proxy "
+                                             "server: the site may already have it and may publish it even if you "
+                                             "quit now, and quitting may cut its upload short.  Are you sure you "
+                                             "want to quit?")}));
+        task->finish(UploadTask::UploadResultSuccess);
+        QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
     }
 
     void aFileBeyondTheIntRangeShowsProgress()
