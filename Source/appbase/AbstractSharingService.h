@@ -62,9 +62,24 @@ public:
         UploadFailureAcceptedNoAddress = 2,
         // The user's proxy sent an answer past its bound (a head that does
         // not end): the proxy failed, not the site.
-        UploadFailureProxyAnswer = 3
+        UploadFailureProxyAnswer = 3,
+        // The client's own wait ended the upload: the site took nothing of
+        // the movie, or gave no answer once it had it, for
+        // uploadAnswerWaitMs().
+        UploadFailureNoAnswerInTime = 4,
+        // The user's proxy, which carried the request itself (plain http),
+        // answered with a failure status (uploadHttpStatus(), 500 and
+        // above: 502 or 504 when it gave up on the site) after the whole
+        // movie had left for it: whether the site got the movie is not
+        // known.
+        UploadFailureProxyStatusAfterMovie = 5
     };
     virtual UploadFailure_t uploadFailure() const { return UploadFailureNone; }
+    // The HTTP status of the answer behind uploadFailure() (0 without one).
+    virtual int uploadHttpStatus() const { return 0; }
+    // How long the last upload() waits for the site to take the movie or
+    // answer it (0: no bound, or a client that does not tell).
+    virtual int uploadAnswerWaitMs() const { return 0; }
     // Who acknowledged the bytes that the last uploadProgress() counted.
     enum UploadAcknowledgement_t
     {

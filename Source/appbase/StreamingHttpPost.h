@@ -119,6 +119,10 @@ public:
     void abort();
 
     bool isRunning() const { return mState == State::Running; }
+    // Whether the request goes to the user's HTTP proxy as a proxy request
+    // (an http:// address): the answer's head is then the proxy's, whatever
+    // it passes on of the site's. Known once the request has connected.
+    bool isProxyRequest() const { return mProxyRequest; }
     int statusCode() const { return mStatus; }
     QNetworkReply::NetworkError error() const { return mError; }
     // The answer's body, once finished.

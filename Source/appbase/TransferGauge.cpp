@@ -24,5 +24,5 @@ void TransferGauge::end(State_t state)
 bool TransferGauge::hasWholeBodyLeft() const
 {
     const qint64 whole = total();
-    return state() != Ended && whole > 0 && left() >= whole;
+    return whole > 0 && left() >= whole;
 }

@@ -19,8 +19,8 @@
 // request is dropped by this side while it runs (deleted with its
 // connection, no answer awaited any more), it takes a last reading first:
 // what it says then stays. A request that ended by itself (an answer, a
-// failure of the network or of the far end) says nothing more here; its
-// signals told how it ended.
+// failure of the network or of the far end) keeps the reading of its last
+// write: whether an answer came, and whose, its signals told.
 class TransferGauge
 {
 public:
@@ -48,13 +48,12 @@ public:
     qint64 left() const { return mLeft.load(); }
     qint64 acknowledged() const { return mAcknowledged.load(); }
     bool isDirect() const { return mDirect.load(); }
-    // Whether the whole body has left the program while the request ran or
-    // by the time this side dropped it.
+    // Whether the whole body had left the program by the last reading:
+    // while the request ran, by the time this side dropped it, or by its
+    // last write before it ended. Through a proxy (not isDirect()) the site
+    // may then have all of it, a part or none: a proxy that relays passes
+    // the body on as it comes, one that buffers may still hold it.
     bool hasWholeBodyLeft() const;
-    // Whether the site itself may have the whole body: it left the program
-    // (hasWholeBodyLeft()) on a connection to the site, with no proxy
-    // between. Through a proxy, false until the site answers.
-    bool mayBeWholeAtSite() const { return isDirect() && hasWholeBodyLeft(); }
 
 private:
     std::atomic<int> mState{Running};

@@ -134,6 +134,18 @@ AbstractSharingService::UploadFailure_t YouTubeService::uploadFailure() const
     return mUploadFailure;
 }
 
+int YouTubeService::uploadHttpStatus() const
+{
+    QMutexLocker lock(&mMutex);
+    return mUploadHttpStatus;
+}
+
+int YouTubeService::uploadAnswerWaitMs() const
+{
+    QMutexLocker lock(&mMutex);
+    return mUploadAnswerWaitMs;
+}
+
 AbstractSharingService::UploadAcknowledgement_t YouTubeService::uploadAcknowledgement() const
 {
     QMutexLocker lock(&mMutex);
@@ -147,6 +159,7 @@ bool YouTubeService::upload()
     quint64 serial = 0;
     YouTubeUploader* previous = nullptr;
     std::shared_ptr<TransferGauge> gauge;
+    const int waitMs = YouTubeSharingService::uploadInactivityTimeoutMs();
     {
         QMutexLocker lock(&mMutex);
         if (!mSignedIn)
@@ -159,6 +172,8 @@ bool YouTubeService::upload()
         mLiveSerial = serial;
         mUploadErrorCode = QNetworkReply::NoError;
         mUploadFailure = UploadFailureNone;
+        mUploadHttpStatus = 0;
+        mUploadAnswerWaitMs = waitMs;
         mUploadAcknowledgement = AcknowledgedByNone;
         mUploadGauge = std::make_shared<TransferGauge>();
         gauge = mUploadGauge;
@@ -172,7 +187,7 @@ bool YouTubeService::upload()
     // Made here, on the uploading thread, with everything it owns.
     auto* uploader = new YouTubeUploader(this, path);
     uploader->setVideoData(data);
-    uploader->setInactivityTimeout(YouTubeSharingService::uploadInactivityTimeoutMs());
+    uploader->setInactivityTimeout(waitMs);
     uploader->setGauge(gauge);
 
     // Queued to this object's thread; a cancelled or replaced upload's
@@ -192,10 +207,12 @@ bool YouTubeService::upload()
                 emit uploadProgress(sent, total);
             });
     // Before the error() or the uploadOver() of the same end.
-    connect(uploader, &YouTubeUploader::uploadFailed, this, [this, serial](int failure) {
+    connect(uploader, &YouTubeUploader::uploadFailed, this, [this, serial](int failure, int httpStatus) {
         QMutexLocker lock(&mMutex);
-        if (serial != 0 && serial == mLiveSerial)
+        if (serial != 0 && serial == mLiveSerial) {
             mUploadFailure = static_cast<UploadFailure_t>(failure);
+            mUploadHttpStatus = httpStatus;
+        }
     });
     connect(uploader, &YouTubeUploader::networkError, this, [this, serial](QNetworkReply::NetworkError code) {
         if (!isLiveUpload(serial))

@@ -37,6 +37,8 @@ public:
     AbstractVideoData* getVideoData() override;
     QNetworkReply::NetworkError uploadErrorCode() const override;
     UploadFailure_t uploadFailure() const override;
+    int uploadHttpStatus() const override;
+    int uploadAnswerWaitMs() const override;
     UploadAcknowledgement_t uploadAcknowledgement() const override;
     std::shared_ptr<TransferGauge> uploadGauge() const override;
     void setCredentials(const QString& user, const QString& password) override;
@@ -90,6 +92,8 @@ private:
     int mAuthTimeoutMs = kAuthTimeoutMs;
     QNetworkReply::NetworkError mUploadErrorCode = QNetworkReply::NoError;
     UploadFailure_t mUploadFailure = UploadFailureNone;
+    int mUploadHttpStatus = 0;
+    int mUploadAnswerWaitMs = 0;
     UploadAcknowledgement_t mUploadAcknowledgement = AcknowledgedByNone;
     std::shared_ptr<TransferGauge> mUploadGauge;
     bool mSignedIn = false;

@@ -202,6 +202,8 @@ void YouTubeUploader::inactivityTimeout()
         return;
     QLOG_WARN() << "[YT UPLOADER]: the site took nothing of the movie, or did not answer once it had it, for"
                 << mInactivityTimeoutMs / 1000 << "s; the upload is aborted.";
+    // This side ended the wait: nobody else ended the request.
+    emit uploadFailed(AbstractSharingService::UploadFailureNoAnswerInTime, 0);
     mPost->abort(); // reports an aborted operation, then finishes
 }
 
@@ -209,10 +211,19 @@ void YouTubeUploader::replyError(QNetworkReply::NetworkError code)
 {
     if (mPost && mPost->isBodyUnreadable()) {
         QLOG_WARN() << "[YT UPLOADER]: the movie file could not be read to its end; the upload is ended.";
-        emit uploadFailed(AbstractSharingService::UploadFailureFileUnreadable);
+        emit uploadFailed(AbstractSharingService::UploadFailureFileUnreadable, 0);
     } else if (mPost && mPost->isProxyAnswerTooLarge()) {
         QLOG_WARN() << "[YT UPLOADER]: the proxy's answer passed its bound; the upload is ended.";
-        emit uploadFailed(AbstractSharingService::UploadFailureProxyAnswer);
+        emit uploadFailed(AbstractSharingService::UploadFailureProxyAnswer, 0);
+    } else if (mPost && mPost->isProxyRequest() && mPost->statusCode() >= 500 && mGauge
+               && mGauge->hasWholeBodyLeft()) {
+        // A request the user's proxy carries itself is answered by the
+        // proxy: a failure status after the whole movie went to it (a
+        // gateway that gave up waiting for the site) says nothing of what
+        // the site received.
+        QLOG_WARN() << "[YT UPLOADER]: the proxy answered" << mPost->statusCode()
+                    << "after the whole movie had left for the site; the site may have received it.";
+        emit uploadFailed(AbstractSharingService::UploadFailureProxyStatusAfterMovie, mPost->statusCode());
     } else if (mPost && mPost->statusCode() == kCreated) {
         // The site accepted the movie; only the rest of its answer did not
         // come (past the bound, cut, or not in time). No network failure:
@@ -232,7 +243,7 @@ void YouTubeUploader::reportAccepted(StreamingHttpPost* post)
                 << (post->isAnswerTooLarge()          ? "passed the size bound."
                     : post->error() != QNetworkReply::NoError ? "did not come whole."
                                                               : "names no video.");
-    emit uploadFailed(AbstractSharingService::UploadFailureAcceptedNoAddress);
+    emit uploadFailed(AbstractSharingService::UploadFailureAcceptedNoAddress, post->statusCode());
 }
 
 void YouTubeUploader::uploadFinished()

@@ -67,9 +67,10 @@ signals:
     // AbstractSharingService::UploadAcknowledgement_t).
     void uploadProgress(qint64 bytesSent, qint64 bytesTotal, int acknowledgement);
     void networkError(QNetworkReply::NetworkError code);
-    // An AbstractSharingService::UploadFailure_t, before the networkError()
-    // or the uploadOver() of the same end.
-    void uploadFailed(int failure);
+    // An AbstractSharingService::UploadFailure_t, with the HTTP status of
+    // the answer behind it (0 without one), before the networkError() or
+    // the uploadOver() of the same end.
+    void uploadFailed(int failure, int httpStatus);
 
 private slots:
     void uploadFinished();

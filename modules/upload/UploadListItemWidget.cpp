@@ -46,6 +46,14 @@ void countUsage(const char* key)
     if (VEventTracker* tracker = VEventTracker::instance())
         tracker->incrementCounter(QLatin1String(key));
 }
+
+// What follows the end of an upload whose whole movie had left through the
+// user's proxy before the site answered.
+QString mayHaveTheMovieText()
+{
+    return UploadListItemWidget::tr("The site may have received the movie and may still publish it: look on the "
+                                    "site before you upload it again.");
+}
 } // namespace
 
 UploadListItemWidget::UploadListItemWidget(UploadTask* task, QWidget* parent)
@@ -94,7 +102,7 @@ UploadListItemWidget::UploadListItemWidget(UploadTask* task, QWidget* parent)
 
 UploadListItemWidget::~UploadListItemWidget() = default;
 
-QString UploadListItemWidget::failureText(int cause)
+QString UploadListItemWidget::failureText(int cause, int detail)
 {
     switch (cause) {
     case UploadTask::FailureNoConnection:
@@ -126,7 +134,18 @@ QString UploadListItemWidget::failureText(int cause)
                   "settings file (the keys \"proxy_host\" and \"proxy_port\"), shown on the Debug page of the "
                   "preferences when Shift and Ctrl are held as they open.");
     case UploadTask::FailureProxyNoAnswer:
-        return tr("The connection through your proxy server ended before the site answered.");
+        return tr("The connection through your proxy server ended after the whole movie had left for the site, "
+                  "before the site answered.")
+               + QLatin1Char(' ') + mayHaveTheMovieText();
+    case UploadTask::FailureProxyNoAnswerInTime:
+        return tr("The whole movie had left for the site through your proxy server, and the program stopped "
+                  "waiting for the site's answer after %n seconds.",
+                  nullptr, detail)
+               + QLatin1Char(' ') + mayHaveTheMovieText();
+    case UploadTask::FailureProxyStatusAfterMovie:
+        return tr("Your proxy server answered with HTTP status %1 after the whole movie had left for the site.")
+                   .arg(detail)
+               + QLatin1Char(' ') + mayHaveTheMovieText();
     case UploadTask::FailureLeftNoAnswer:
         return tr("The whole movie had been sent to the site when the upload stopped, and the site did not answer. "
                   "It may still publish it: look on the site before you upload it again.");
@@ -293,11 +312,12 @@ void UploadListItemWidget::updateControls()
     const bool waiting = !finished && active == VBackgroundTask::ActiveWaiting;
     const bool uploading = !finished && !paused && !stalled && !waitingForNetwork && !waiting
                            && progress == VBackgroundTask::ProgressWorking;
-    // The site acknowledged the whole movie and its answer is awaited:
+    // The whole movie has left for the site and its answer is awaited:
     // nothing to pause (a resume would send the movie again), nothing left
-    // to estimate. What the user's proxy took is not the site's: such an
-    // upload is under way until the site answers.
-    const bool processing = uploading && task->isBodyDelivered();
+    // to estimate. Through the user's proxy the site may have all of it, a
+    // part or none: the row says that the movie went out, no more.
+    const UploadTask::MovieOut_t out = uploading ? task->movieOut() : UploadTask::MovieNotOut;
+    const bool processing = out != UploadTask::MovieNotOut;
 
     // The time remaining is estimated for the transfer under way only; the
     // next one (after a pause, a stall or a wait) is timed afresh.
@@ -371,7 +391,7 @@ void UploadListItemWidget::updateControls()
             remaining->hide();
             countOutcome("NumOfCancelledUploads");
         } else {
-            const QString cause = failureText(task->failureCause());
+            const QString cause = failureText(task->failureCause(), task->failureDetail());
             show(status, cause.isEmpty() ? redText(tr("Failed!")) : redText(tr("Failed!")) + QLatin1Char(' ') + cause);
             show(online, retryLink);
             show(remaining, QString());
@@ -388,7 +408,13 @@ void UploadListItemWidget::updateControls()
     } else if (waiting) {
         showWaiting(tr("Pending"), pauseLink, QString());
     } else if (processing) {
-        show(status, tr("Processing..."));
+        const QString site =
+            task->serviceName().isEmpty() ? DirectSharingService::kTravlenUploadService : task->serviceName();
+        show(status, out == UploadTask::MovieLeftThroughProxy
+                         ? tr("The whole movie has gone out through your proxy server. Waiting for %1 to "
+                              "answer...")
+                               .arg(site)
+                         : tr("Processing..."));
         pause->hide();
         bar->hide();
         online->hide();
@@ -463,8 +489,27 @@ void UploadListItemWidget::onLinkActivated(const QString& url)
         // The queue's taskDeleted removes this row, which is deleted once
         // control is back in the event loop; nothing of it is used after.
         // A retry under way takes no second one.
-        if (list && !task->isRetryUnderWay())
-            list->retry(task, this);
+        if (!list || task->isRetryUnderWay())
+            return;
+        QPointer<UploadListItemWidget> self(this);
+        if (task->movieOut() != UploadTask::MovieNotOut) {
+            // The site may have the movie already and publish it: it is
+            // sent again only once the user has said so. The question runs
+            // a nested event loop, in which the row may go.
+            const quint64 upload = task->uploadId();
+            QPointer<UploadTaskList> queue(list);
+            const int answer = VMessageBox::showYesNoMessageBox(
+                tr("The site may already have received this movie and may publish it: uploading it again may "
+                   "publish it twice. Look on the site first.  Upload it again?"),
+                tr("Yes"), tr("No"));
+            if (answer != QMessageBox::Yes || !queue)
+                return;
+            task = queue->taskOfUpload(upload);
+            if (!task || task->isRetryUnderWay() || task->progressStatus() != VBackgroundTask::ProgressFinished)
+                return;
+            list = queue;
+        }
+        list->retry(task, self);
     } else if (url == QLatin1String("repost")) {
         task->postToWallAgain();
         updateControls();
@@ -520,6 +565,11 @@ void UploadListItemWidget::onDeletePushButtonClicked()
             question = tr("The whole movie has been sent to the site, and the site may publish it even if you "
                           "delete this upload.  Are you sure you want to delete it?");
             break;
+        case UploadTask::MovieLeftThroughProxy:
+            question = tr("The whole movie has left for the site through your proxy server. The site may already "
+                          "have it and may publish it even if you delete this upload.  Are you sure you want to "
+                          "delete it?");
+            break;
         default:
             question = tr("The upload has not completed.  Are you sure you want to delete it?");
             break;
@@ -550,6 +600,9 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     // meanwhile, up to the moment its transfer is dropped: the site may
     // publish it, and the user hears so once the deletion is done.
     UploadTask::MovieOut_t out = task->movieOut();
+    // An upload that had ended has told how: its deletion changes nothing
+    // at the site.
+    const bool ended = task->progressStatus() == VBackgroundTask::ProgressFinished;
     if (task->progressStatus() == VBackgroundTask::ProgressWorking)
         countUsage("NumOfCancelledUploads");
     // The abort that follows rebuilds no row of the upload.
@@ -564,7 +617,7 @@ void UploadListItemWidget::onDeletePushButtonClicked()
         list->deleteTask(task, true);
     // The task's thread has ended: its transfer, dropped, left its last
     // reading.
-    if (task)
+    if (task && !ended)
         out = qMax(out, task->movieOut());
     if (!asked || told != UploadTask::MovieNotOut || out == UploadTask::MovieNotOut)
         return;
@@ -573,6 +626,11 @@ void UploadListItemWidget::onDeletePushButtonClicked()
     case UploadTask::MovieDelivered:
         text = tr("The upload is deleted, but the site had already received the whole movie: it may still publish "
                   "it. Look on the site before you upload it again.");
+        break;
+    case UploadTask::MovieLeftThroughProxy:
+        text = tr("The upload is deleted, but the whole movie had already left for the site through your proxy "
+                  "server: the site may have it and may still publish it. Look on the site before you upload it "
+                  "again.");
         break;
     default:
         text = tr("The upload is deleted, but the whole movie had already been sent to the site: it may still "

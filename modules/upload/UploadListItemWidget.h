@@ -33,8 +33,9 @@ public:
     // beyond the int range fit its range (1 for smaller files).
     qint64 progressScale() const { return mProgressScale; }
     // The words that follow "Failed!" for a failure cause of the task
-    // (UploadTask::FailureCause_t); empty when the cause is unknown.
-    static QString failureText(int cause);
+    // (UploadTask::FailureCause_t), with the number the cause names
+    // (UploadTask::failureDetail()); empty when the cause is unknown.
+    static QString failureText(int cause, int detail = 0);
     // Why a Facebook post was not made (UploadTask::WallPost_t, with the
     // HTTP status of a refusal); empty for a post made or under way.
     static QString wallPostFailureText(int state, int httpStatus);

@@ -410,11 +410,10 @@ int UploadModule::canShutdown()
     // starting, uploading, paused, stalled or waiting; and so does the
     // Facebook post of an upload that has ended, while it is being made.
     int open = 0;
-    // An upload whose whole movie has gone out to the site and whose site
-    // has not answered yet: the site may publish it whatever the program
-    // does, and after a quit nothing would tell the user so. What a proxy
-    // took is not the site's: a quit cuts such an upload, as any other
-    // under way.
+    // An upload whose whole movie has gone out to the site (through the
+    // user's proxy too) and whose site has not answered yet: the site may
+    // publish it whatever the program does, and after a quit nothing would
+    // tell the user so.
     const UploadTask* sent = nullptr;
     for (int i = 0; i < mTaskList->size(); ++i) {
         const UploadTask* task = mTaskList->at(i);
@@ -442,8 +441,14 @@ QString UploadModule::shutdownQuestion(const UploadTask* sent)
         return tr("There are currently movies in the upload list.  The site has received the whole movie \"%1\" "
                   "and may publish it even if you quit now.  Are you sure you want to quit?")
             .arg(name);
-    return tr("There are currently movies in the upload list.  The whole movie \"%1\" has been sent to the "
-              "site, and the site may publish it even if you quit now.  Are you sure you want to quit?")
+    if (out == UploadTask::MovieLeftForSite)
+        return tr("There are currently movies in the upload list.  The whole movie \"%1\" has been sent to the "
+                  "site, and the site may publish it even if you quit now.  Are you sure you want to quit?")
+            .arg(name);
+    // Through a proxy the site may have all of it, a part or none.
+    return tr("There are currently movies in the upload list.  The whole movie \"%1\" has left for the site "
+              "through your proxy server: the site may already have it and may publish it even if you quit now, "
+              "and quitting may cut its upload short.  Are you sure you want to quit?")
         .arg(name);
 }
 

@@ -205,16 +205,39 @@ bool UploadTask::canPause() const
 
 UploadTask::MovieOut_t UploadTask::movieOut() const
 {
+    // An upload that has ended by itself: how it ended tells (a success, or
+    // a site's answer, leaves nothing to wait for).
+    if (progressStatus() == ProgressFinished && !isCanceled())
+        return movieOutOfCause(failureCause());
     if (isBodyDelivered())
         return MovieDelivered;
     // The transfer's own reading may be ahead of its last progress, which
     // comes at its next look at the connection, on another thread.
-    // What a proxy took is not what the site has: only a connection to the
-    // site itself tells.
     const std::shared_ptr<TransferGauge> transfer = gauge();
-    if (transfer && transfer->mayBeWholeAtSite())
+    const bool left = transfer && transfer->hasWholeBodyLeft();
+    if (left && transfer->isDirect())
         return transfer->acknowledged() >= transfer->total() ? MovieDelivered : MovieLeftForSite;
-    return MovieNotOut;
+    // Through a proxy the site may have all of it, a part or none: a proxy
+    // that relays passes it on as it comes, one that buffers may hold it.
+    // Only the site's answer tells, and none came yet.
+    return left || isBodySent() ? MovieLeftThroughProxy : MovieNotOut;
+}
+
+UploadTask::MovieOut_t UploadTask::movieOutOfCause(FailureCause_t cause)
+{
+    switch (cause) {
+    case FailureDeliveredNoAnswer:
+    case FailureAcceptedNoAddress:
+        return MovieDelivered;
+    case FailureLeftNoAnswer:
+        return MovieLeftForSite;
+    case FailureProxyNoAnswer:
+    case FailureProxyNoAnswerInTime:
+    case FailureProxyStatusAfterMovie:
+        return MovieLeftThroughProxy;
+    default:
+        return MovieNotOut;
+    }
 }
 
 std::shared_ptr<TransferGauge> UploadTask::gauge() const
@@ -239,10 +262,11 @@ UploadTask::FailureCause_t UploadTask::failureCause() const
     return recorded != FailureUnknown ? static_cast<FailureCause_t>(recorded) : causeOfResult(result);
 }
 
-void UploadTask::setFailureCause(FailureCause_t cause)
+void UploadTask::setFailureCause(FailureCause_t cause, int detail)
 {
     int none = FailureUnknown;
-    mFailureCause.compare_exchange_strong(none, cause);
+    if (mFailureCause.compare_exchange_strong(none, cause))
+        mFailureDetail = detail;
 }
 
 UploadTask::FailureCause_t UploadTask::causeOfResult(int result)
@@ -577,17 +601,21 @@ void UploadTask::dropStoppedTransfer()
 bool UploadTask::endIfDroppedWhole()
 {
     const std::shared_ptr<TransferGauge> transfer = gauge();
-    // Through a proxy the stopped transfer cut the upload at the proxy,
-    // whatever it had taken: it starts anew on resume.
-    if (!transfer || transfer->state() != TransferGauge::Dropped || !transfer->mayBeWholeAtSite())
+    // Stopped before the whole movie had left: the site cannot have all of
+    // it (a proxy never passes on more than it took), and it starts anew
+    // on resume.
+    if (!transfer || transfer->state() != TransferGauge::Dropped || !transfer->hasWholeBodyLeft())
         return false;
     // The pause came as the last of the movie left: the site may have all
-    // of it and publish it, and a new transfer would publish it twice.
+    // of it and publish it (through a proxy that relays, as well), and a
+    // new transfer would publish it twice.
     const MovieOut_t out = movieOut();
     QLOG_WARN() << "UploadTask: the whole movie had left for the site when the pause stopped its transfer; the"
                 << "upload ends, and the site may publish the movie:" << mMovieFields.path;
     setBodySent(true, out == MovieDelivered);
-    setFailureCause(out == MovieDelivered ? FailureDeliveredNoAnswer : FailureLeftNoAnswer);
+    setFailureCause(out == MovieDelivered     ? FailureDeliveredNoAnswer
+                    : out == MovieLeftForSite ? FailureLeftNoAnswer
+                                              : FailureProxyNoAnswer);
     if (AbstractSharingService* client = youTubeClient())
         disconnect(client, nullptr, this, nullptr);
     setUploadResultIfNone(UploadResultFailed);
@@ -600,10 +628,9 @@ void UploadTask::onActiveStatusChanged()
     if (!isYouTube() || !mustWait())
         return;
     if (movieOut() != MovieNotOut) {
-        // The site has the whole movie and may publish it whatever this
-        // side does: the transfer waits for its answer rather than send the
-        // movie again. (What a proxy took is not the site's: such an upload
-        // is stopped like any other under way.)
+        // The site may have the whole movie (through a proxy too) and
+        // publish it whatever this side does: the transfer waits for its
+        // answer rather than send the movie again.
         QLOG_INFO() << "UploadTask: the whole movie was sent; the upload is not stopped:" << mMovieFields.path;
         return;
     }
@@ -710,19 +737,32 @@ void UploadTask::directServiceServiceError(QString message)
         const bool signInRefused = code == QNetworkReply::AuthenticationRequiredError;
         // The user's proxy refused the request (407, after taking the body
         // of a proxy request): it passed nothing on to the site.
-        if (code == QNetworkReply::ProxyAuthenticationRequiredError && !isBodyDelivered())
+        const bool proxyRefused = code == QNetworkReply::ProxyAuthenticationRequiredError && !isBodyDelivered();
+        if (proxyRefused)
             setBodySent(false, false);
+        using Client = AbstractSharingService;
+        const Client::UploadFailure_t failure = client ? client->uploadFailure() : Client::UploadFailureNone;
         // Codes below the content range came without an HTTP answer: after
         // the whole movie, the site may publish it all the same.
-        const bool noAnswer = code > QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied;
-        if (client && client->uploadFailure() == AbstractSharingService::UploadFailureFileUnreadable)
+        const bool noAnswer =
+            code > QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied && !proxyRefused;
+        // What of the movie had left when the transfer ended.
+        const MovieOut_t out = proxyRefused ? MovieNotOut : movieOut();
+        // Once the whole movie has left through a proxy, every end names
+        // what ended it: the proxy's answer, the program's own wait, or the
+        // connection.
+        if (failure == Client::UploadFailureFileUnreadable)
             setFailureCause(FailureFileUnreadable);
-        else if (client && client->uploadFailure() == AbstractSharingService::UploadFailureProxyAnswer)
+        else if (failure == Client::UploadFailureProxyAnswer)
             setFailureCause(FailureProxyAnswer);
-        else if (noAnswer && isBodyDelivered())
-            setFailureCause(FailureDeliveredNoAnswer);
-        else if (noAnswer && isBodySent())
+        else if (out == MovieLeftThroughProxy && failure == Client::UploadFailureProxyStatusAfterMovie)
+            setFailureCause(FailureProxyStatusAfterMovie, client->uploadHttpStatus());
+        else if (noAnswer && out == MovieLeftThroughProxy && failure == Client::UploadFailureNoAnswerInTime)
+            setFailureCause(FailureProxyNoAnswerInTime, (client->uploadAnswerWaitMs() + 999) / 1000);
+        else if (noAnswer && out == MovieLeftThroughProxy)
             setFailureCause(FailureProxyNoAnswer);
+        else if (noAnswer && out == MovieDelivered)
+            setFailureCause(FailureDeliveredNoAnswer);
         else if (signInRefused)
             setFailureCause(FailureSignInRefused);
         else if (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError)

@@ -115,27 +115,47 @@ public:
         // The certificate of the site's server was refused: its identity
         // could not be verified.
         FailureCertificateRefused = 11,
-        // The movie went out through the user's proxy, which took all of
-        // it, and the connection ended without an answer of the site: what
-        // the proxy took is not what the site received, and the upload is
-        // tried again as any other that failed.
+        // The whole movie had left for the site through the user's proxy,
+        // and the connection ended (the proxy closed it, or this side
+        // stopped it) before the site answered: the site may have all of
+        // the movie, a part or none, and may publish it.
         FailureProxyNoAnswer = 12,
+        // The whole movie had left for the site, with no proxy between,
+        // when this side stopped the upload, and the site had not answered:
+        // it may publish it.
         FailureLeftNoAnswer = 13,
         // The user's proxy sent an answer longer than its bound (a head
         // that does not end): the upload ended there.
-        FailureProxyAnswer = 14
+        FailureProxyAnswer = 14,
+        // The whole movie had left for the site through the user's proxy,
+        // and the program's own wait for the site's answer ended
+        // (failureDetail(): its length in seconds): the site may have the
+        // movie and publish it.
+        FailureProxyNoAnswerInTime = 15,
+        // The whole movie had left for the site through the user's proxy,
+        // which answered the request itself with a failure status
+        // (failureDetail(): the status), a gateway that gave up on the
+        // site: the site may have the movie and publish it.
+        FailureProxyStatusAfterMovie = 16
     };
 
     // How much of the movie the site may have, as far as this side knows.
+    // The later a value, the surer the site is to have the movie.
     enum MovieOut_t
     {
         MovieNotOut = 0,
+        // The whole movie has left this computer for the site through the
+        // user's proxy (an HTTP or SOCKS proxy), and the site has not
+        // answered: a proxy that relays may have passed all of it on, one
+        // that buffers may still hold it. The site may have all of it, a
+        // part or none.
+        MovieLeftThroughProxy = 1,
         // The whole movie has left this computer for the site, with no
         // proxy between; the site's acknowledgement of all of it has not
         // been seen (yet).
-        MovieLeftForSite = 1,
-        // The site acknowledged the whole movie.
-        MovieDelivered = 2
+        MovieLeftForSite = 2,
+        // The site acknowledged the whole movie, or accepted it.
+        MovieDelivered = 3
     };
 
     // The wall post's bound beyond the Facebook response time-out.
@@ -200,10 +220,8 @@ public:
     // total, and counted what the site or the user's HTTP proxy
     // acknowledged (never bytes that may still wait here, as those a SOCKS
     // proxy's connection counts). True whenever isBodyDelivered(). Through
-    // a proxy alone it tells nothing of the site: a proxy may take the
-    // whole movie at once and pass it on slowly, and a quit, a pause or a
-    // failure of the proxy cuts the upload there. Until the site answers,
-    // such an upload is under way.
+    // a proxy alone the site may have all of the movie, a part or none
+    // (movieOut()).
     bool isBodySent() const { return mBodySent.load(); }
     // Set by the transfer that carries the movie's end, cleared when a new
     // transfer or attempt starts; announced by transferStateChanged().
@@ -211,16 +229,24 @@ public:
     void setBodyDelivered(bool delivered) { setBodySent(delivered, delivered); }
     void setBodySent(bool sent, bool delivered);
     // Whether the site may have the whole movie and publish it, whatever
-    // this side does: what the last progress told (isBodyDelivered()), or,
-    // read now from the transfer that carries the movie, that the whole
-    // movie has left the program on a connection to the site itself
-    // (handed to the system, it may be at the site before this side hears
-    // of it). Through a proxy only the site's answer tells. Once that transfer
-    // was dropped by this side (a delete, a pause), what had left by the
-    // moment it was dropped. Any thread.
+    // this side does; anything but MovieNotOut means that the movie has
+    // left and the site's answer is awaited (or never came). It is the one
+    // rule for the row, a pause, Delete, File > Quit and a retry.
+    // - An upload under way (or dropped by a delete): what the last
+    //   progress told (isBodyDelivered(), isBodySent()), or, read now from
+    //   the transfer that carries the movie, that the whole movie has left
+    //   the program (handed to the system, it may be at the far end before
+    //   this side hears of it; through a proxy, at the site). Once that
+    //   transfer was dropped by this side (a delete, a pause), what had left
+    //   by the moment it was dropped.
+    // - An upload that failed: what its end told (failureCause()).
+    // Any thread.
     MovieOut_t movieOut() const;
+    // What a failure of that cause tells of the movie at the site.
+    static MovieOut_t movieOutOfCause(FailureCause_t cause);
     // Whether a pause may stop the upload now: not once it has ended, and
-    // not once its whole movie has left for the site (movieOut()).
+    // not once its whole movie has left for the site (movieOut()), through
+    // a proxy too: a new transfer could publish it twice.
     bool canPause() const;
 
     // The configuration given last; an upload under way keeps the one it
@@ -239,8 +265,13 @@ public:
     // was met, else the one its result code names; FailureUnknown for a
     // success, a cancel or an upload still under way.
     FailureCause_t failureCause() const;
-    // Records the cause of the failure met (the first one stays).
-    void setFailureCause(FailureCause_t cause);
+    // Records the cause of the failure met (the first one stays), with the
+    // number its text names (failureDetail()).
+    void setFailureCause(FailureCause_t cause, int detail = 0);
+    // The number the recorded cause names: the proxy's status
+    // (FailureProxyStatusAfterMovie), the seconds of the wait
+    // (FailureProxyNoAnswerInTime); 0 for the others.
+    int failureDetail() const { return mFailureDetail.load(); }
     // The cause a result code names by itself (FailureUnknown when it names
     // none).
     static FailureCause_t causeOfResult(int result);
@@ -427,8 +458,8 @@ private:
     std::shared_ptr<TransferGauge> gauge() const;
     void setGauge(std::shared_ptr<TransferGauge> gauge);
     // After a pause dropped the transfer: true when the whole movie had
-    // left for the site by then, and the task has ended saying so (a new
-    // transfer would send it twice).
+    // left for the site by then (through a proxy too), and the task has
+    // ended saying so (a new transfer would send it twice).
     bool endIfDroppedWhole();
     // With the client's hand-off lock held.
     void releaseClientLocked();
@@ -474,6 +505,7 @@ private:
     std::atomic<bool> mBodyDelivered{false};
     std::atomic<bool> mBodySent{false};
     std::atomic<int> mFailureCause{FailureUnknown};
+    std::atomic<int> mFailureDetail{0};
     bool mRetryUnderWay = false;
     QPointer<PutObject> mWallPost;
     // The gauge of the transfer that carries the movie now, or of the last

@@ -14,15 +14,29 @@
 // the scheme's challenge and its connection closed. Like common proxy
 // servers it reads the FIRST "Proxy-Authorization" header of a request
 // only; it records every one it was sent (authorizations()).
-// It reads whatever a client sends as soon as it comes, so the client's
-// connection counts everything as taken: the acknowledgements it sees are
-// the proxy's. It may forward only the first bytes of what each client
-// sends after its head (the rest is read and dropped), and drops every
-// connection when told. Told to hold, it takes everything a client sends
-// at once and passes on only the first bytes of it until it is told to let
-// the rest go: a buffering proxy in front of a slow site. Its answer to a
-// CONNECT may be given byte for byte (setTunnelAnswer()). It lives on the thread that made it, whose event
-// loop must run while the client waits.
+// By default it reads whatever a client sends as soon as it comes, so the
+// client's connection counts everything as taken (the acknowledgements it
+// sees are the proxy's), and it cuts the site off when the client leaves.
+// It may forward only the first bytes of what each client sends after its
+// head (the rest is read and dropped), and drops every connection when
+// told. Told to hold, it takes everything a client sends at once and
+// passes on only the first bytes of it until it is told to let the rest
+// go. Two more modes model the proxies companies run, and keep the site's
+// connection when the client leaves, so that the site gets all it was
+// passed (and may publish it):
+// - relaying (every tunnel of a real proxy): it reads from a client only as
+//   fast as the site takes it, at most kRelayWindow bytes waiting for the
+//   site, and passes them on as they come;
+// - buffering (a plain-http proxy with request buffering): it reads the
+//   whole body of a proxy request (by its Content-Length) before it
+//   connects to the site, then passes the request on whole. Tunnels are
+//   relayed.
+// Told to, it answers the proxy requests whose site has the whole body and
+// has not answered itself (502, 504), and closes the site's connection, as
+// a proxy that gives up on the site does.
+// Its answer to a CONNECT may be given byte for byte (setTunnelAnswer()).
+// It lives on the thread that made it, whose event loop must run while the
+// client waits.
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -59,7 +73,37 @@ public:
         }
     }
 
+    // What a relaying proxy reads ahead of what its site has taken, and
+    // what the system holds for it on either side.
+    static constexpr qint64 kRelayWindow = 64 * 1024;
+
     bool listen() { return mServer.listen(QHostAddress::LocalHost); }
+    // See the modes above; set before the clients connect.
+    void setRelaying(bool relaying) { mRelaying = relaying; }
+    void setBuffering(bool buffering) { mBuffering = buffering; }
+    // Answers every proxy request whose whole body went on to its site and
+    // whose site has not answered with this status (502, 504) itself, and
+    // closes the site's connection; returns how many it answered.
+    int answerAsGateway(int status)
+    {
+        int answered = 0;
+        for (Link* link : qAsConst(mLinks)) {
+            QTcpSocket* client = link->client;
+            if (link->tunnel || !link->bodyPassedOn || link->answered || !client
+                || client->state() != QAbstractSocket::ConnectedState)
+                continue;
+            ++answered;
+            const QByteArray page = "<html><body>The proxy gave up waiting for the site.</body></html>";
+            const QByteArray reason = status == 504 ? "Gateway Time-out" : "Bad Gateway";
+            client->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+                          + "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(page.size())
+                          + "\r\nConnection: close\r\n\r\n" + page);
+            client->disconnectFromHost();
+            if (link->site)
+                link->site->abort();
+        }
+        return answered;
+    }
     quint16 port() const { return mServer.serverPort(); }
     // Of what each client sends after its head (the tunnel's TLS included),
     // only this many bytes go on; -1: all.
@@ -158,7 +202,78 @@ private:
         qint64 passed = 0; // after the head
         QByteArray held;   // read from the client, kept by setHoldAfter()
         QPointer<QTcpSocket> site;
+        quint16 port = 0;        // the site's
+        qint64 bodyLength = -1;  // of a proxy request, by its Content-Length
+        qint64 bodyRead = 0;     // of a proxy request, read from the client
+        bool siteAsked = false;  // the connection to the site was asked for
+        bool answered = false;   // the site sent something back
+        bool bodyPassedOn = false; // the whole body of a proxy request went to the site
+        QPointer<QTcpSocket> client;
     };
+
+    // Reads from the client what the mode lets it, and passes it on.
+    void pump(QTcpSocket* client, QTcpSocket* site, Link* link)
+    {
+        for (;;) {
+            qint64 want = client->bytesAvailable();
+            if (mRelaying && link->headDone)
+                want = qMin(want, kRelayWindow - site->bytesToWrite() - link->pending.size());
+            if (want <= 0)
+                return;
+            const QByteArray bytes = client->read(want);
+            if (bytes.isEmpty())
+                return;
+            carry(client, site, link, bytes);
+        }
+    }
+
+    void connectSite(QTcpSocket* site, Link* link)
+    {
+        if (link->siteAsked)
+            return;
+        link->siteAsked = true;
+        site->connectToHost(QHostAddress(QHostAddress::LocalHost), link->port);
+    }
+
+    // Notes whether the whole body of a proxy request has gone to its site.
+    static void notePassedOn(QTcpSocket* site, Link* link)
+    {
+        link->bodyPassedOn = !link->tunnel && link->bodyLength >= 0 && link->bodyRead >= link->bodyLength
+                             && link->pending.isEmpty() && link->held.isEmpty() && site->bytesToWrite() == 0;
+    }
+
+    // The client left: a relaying or buffering proxy lets its site have
+    // what it was passed (a buffering one only a whole body), then ends
+    // the site's connection; the others cut it off.
+    void clientLeft(QTcpSocket* client, QTcpSocket* site, Link* link)
+    {
+        // What the proxy had read of the client is its own.
+        if (link->headDone && client->bytesAvailable() > 0)
+            carry(client, site, link, client->readAll());
+        const bool whole = link->tunnel || link->bodyLength < 0 || link->bodyRead >= link->bodyLength;
+        if (!(mRelaying || mBuffering) || !link->siteAsked || (mBuffering && !link->tunnel && !whole)
+            || site->state() == QAbstractSocket::UnconnectedState) {
+            site->abort();
+            return;
+        }
+        // The site outlives the client's connection, whose handlers go.
+        site->disconnect();
+        site->setParent(this);
+        const QByteArray rest = link->pending;
+        link->pending.clear();
+        connect(site, &QTcpSocket::readyRead, site, [site] { site->readAll(); });
+        connect(site, &QTcpSocket::disconnected, site, &QObject::deleteLater);
+        connect(site, &QTcpSocket::errorOccurred, site, [site] { site->deleteLater(); });
+        const auto finish = [this, site, rest] {
+            mForwardedBytes += rest.size();
+            site->write(rest);
+            site->disconnectFromHost();
+        };
+        if (site->state() == QAbstractSocket::ConnectedState)
+            finish();
+        else
+            connect(site, &QTcpSocket::connected, site, finish);
+    }
 
     void take(QTcpSocket* client)
     {
@@ -166,97 +281,129 @@ private:
         auto* link = new Link;
         mSockets << client << site;
         link->site = site;
+        link->client = client;
         mLinks << link;
+        // A relaying proxy lets the client's connection hold what it has
+        // not read, and keeps the system's buffers small on both sides: the
+        // client is held back close to what the site has taken.
+        if (mRelaying) {
+            client->setReadBufferSize(kRelayWindow);
+            client->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, int(kRelayWindow));
+            connect(site, &QTcpSocket::connected, site, [site] {
+                site->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, int(kRelayWindow));
+            });
+        }
         connect(client, &QObject::destroyed, [link] { delete link; });
         connect(client, &QObject::destroyed, this, [this, link] { mLinks.removeOne(link); });
-        connect(client, &QTcpSocket::readyRead, client, [this, client, site, link] {
-            QByteArray bytes = client->readAll();
-            mClientBytes += bytes.size();
-            if (!link->headDone) {
-                link->head += bytes;
-                const int end = link->head.indexOf("\r\n\r\n");
-                if (end < 0)
-                    return;
-                bytes = link->head.mid(end + 4);
-                const QByteArray head = link->head.left(end + 4);
-                link->headDone = true;
-                mHeads << head;
-                for (const QByteArray& line : head.split('\n')) {
-                    const int colon = line.indexOf(':');
-                    if (colon > 0 && line.left(colon).trimmed().toLower() == "proxy-authorization")
-                        mAuthorizations << line.mid(colon + 1).trimmed();
-                }
-                if (!mAuthorization.isEmpty() && !authorized(head)) {
-                    ++mRefusals;
-                    const QByteArray challenge =
-                        mDigest ? "Digest realm=\"proxy\", nonce=\"" + mNonce + "\", qop=\"auth\", algorithm=MD5"
-                                : QByteArray("Basic realm=\"proxy\"");
-                    client->write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: " + challenge
-                                  + "\r\nContent-Length: 0\r\n"
-                                  + (mRefusalSaysClose ? "Connection: close\r\n\r\n" : "\r\n"));
+        connect(client, &QTcpSocket::readyRead, client, [this, client, site, link] { pump(client, site, link); });
+        connect(site, &QTcpSocket::bytesWritten, client, [this, client, site, link] {
+            pump(client, site, link);
+            notePassedOn(site, link);
+        });
+        connect(site, &QTcpSocket::readyRead, client, [client, site, link] {
+            link->answered = true;
+            client->write(site->readAll());
+        });
+        connect(site, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+        connect(client, &QTcpSocket::disconnected, client, [this, client, site, link] {
+            clientLeft(client, site, link);
+            client->deleteLater();
+        });
+    }
+
+    // Bytes read from the client: its head, then what goes on to the site.
+    void carry(QTcpSocket* client, QTcpSocket* site, Link* link, QByteArray bytes)
+    {
+        mClientBytes += bytes.size();
+        if (!link->headDone) {
+            link->head += bytes;
+            const int end = link->head.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            bytes = link->head.mid(end + 4);
+            const QByteArray head = link->head.left(end + 4);
+            link->headDone = true;
+            mHeads << head;
+            for (const QByteArray& line : head.split('\n')) {
+                const int colon = line.indexOf(':');
+                if (colon > 0 && line.left(colon).trimmed().toLower() == "proxy-authorization")
+                    mAuthorizations << line.mid(colon + 1).trimmed();
+            }
+            if (!mAuthorization.isEmpty() && !authorized(head)) {
+                ++mRefusals;
+                const QByteArray challenge =
+                    mDigest ? "Digest realm=\"proxy\", nonce=\"" + mNonce + "\", qop=\"auth\", algorithm=MD5"
+                            : QByteArray("Basic realm=\"proxy\"");
+                client->write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: " + challenge
+                              + "\r\nContent-Length: 0\r\n"
+                              + (mRefusalSaysClose ? "Connection: close\r\n\r\n" : "\r\n"));
+                client->disconnectFromHost();
+                return;
+            }
+            ++mCarried;
+            const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+            link->port = 80;
+            if (requestLine.value(0) == "CONNECT") {
+                link->tunnel = true;
+                const QByteArray authority = requestLine.value(1);
+                mAuthorities << authority;
+                if (!mTunnelCarries) {
+                    client->write(mTunnelAnswer);
                     client->disconnectFromHost();
                     return;
                 }
-                ++mCarried;
-                const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
-                quint16 port = 80;
-                if (requestLine.value(0) == "CONNECT") {
-                    link->tunnel = true;
-                    const QByteArray authority = requestLine.value(1);
-                    mAuthorities << authority;
-                    if (!mTunnelCarries) {
-                        client->write(mTunnelAnswer);
-                        client->disconnectFromHost();
-                        return;
-                    }
-                    port = mTunnelTarget ? mTunnelTarget
-                                         : static_cast<quint16>(authority.mid(authority.lastIndexOf(':') + 1).toUInt());
-                } else {
-                    const QUrl target(QString::fromLatin1(requestLine.value(1)));
-                    port = static_cast<quint16>(target.port(80));
-                    // The site gets the request as it would directly.
-                    const QByteArray path = target.path(QUrl::FullyEncoded).toLatin1()
-                                            + (target.hasQuery() ? '?' + target.query(QUrl::FullyEncoded).toLatin1()
-                                                                 : QByteArray());
-                    link->pending = requestLine.value(0) + ' ' + path + ' ' + requestLine.value(2)
-                                    + head.mid(head.indexOf("\r\n"));
-                }
-                connect(site, &QTcpSocket::connected, client, [this, client, site, link] {
-                    if (link->tunnel)
-                        client->write(mTunnelAnswer);
-                    mForwardedBytes += link->pending.size();
-                    site->write(link->pending);
-                    link->pending.clear();
-                });
-                site->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-            }
-            // What the limit lets through goes on; the rest is dropped.
-            if (mForwardLimit >= 0) {
-                const qint64 room = qMax<qint64>(0, mForwardLimit - link->passed);
-                bytes.truncate(static_cast<int>(qMin<qint64>(room, bytes.size())));
-            }
-            // Past the bytes let through at once, the rest is kept.
-            if (mHoldAfter >= 0) {
-                const qint64 room = qMax<qint64>(0, mHoldAfter - link->passed - link->held.size());
-                if (!link->held.isEmpty() || bytes.size() > room) {
-                    link->held += bytes.mid(static_cast<int>(room));
-                    bytes.truncate(static_cast<int>(room));
-                }
-            }
-            link->passed += bytes.size();
-            if (site->state() == QAbstractSocket::ConnectedState && link->pending.isEmpty()) {
-                mForwardedBytes += bytes.size();
-                site->write(bytes);
+                link->port = mTunnelTarget
+                                 ? mTunnelTarget
+                                 : static_cast<quint16>(authority.mid(authority.lastIndexOf(':') + 1).toUInt());
             } else {
-                link->pending += bytes;
+                const QUrl target(QString::fromLatin1(requestLine.value(1)));
+                link->port = static_cast<quint16>(target.port(80));
+                bool known = false;
+                const qint64 length = headerOf(head, "content-length").toLongLong(&known);
+                link->bodyLength = known ? length : -1;
+                // The site gets the request as it would directly.
+                const QByteArray path = target.path(QUrl::FullyEncoded).toLatin1()
+                                        + (target.hasQuery() ? '?' + target.query(QUrl::FullyEncoded).toLatin1()
+                                                             : QByteArray());
+                link->pending = requestLine.value(0) + ' ' + path + ' ' + requestLine.value(2)
+                                + head.mid(head.indexOf("\r\n"));
             }
-        });
-        connect(site, &QTcpSocket::readyRead, client, [client, site] { client->write(site->readAll()); });
-        connect(site, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
-        connect(client, &QTcpSocket::disconnected, client, [client, site] {
-            site->abort();
-            client->deleteLater();
-        });
+            connect(site, &QTcpSocket::connected, client, [this, client, site, link] {
+                if (link->tunnel)
+                    client->write(mTunnelAnswer);
+                mForwardedBytes += link->pending.size();
+                site->write(link->pending);
+                link->pending.clear();
+            });
+            // A buffering proxy asks for the site once it has the whole
+            // body.
+            if (!mBuffering || link->tunnel || link->bodyLength <= 0)
+                connectSite(site, link);
+        }
+        if (!link->tunnel)
+            link->bodyRead += bytes.size();
+        // What the limit lets through goes on; the rest is dropped.
+        if (mForwardLimit >= 0) {
+            const qint64 room = qMax<qint64>(0, mForwardLimit - link->passed);
+            bytes.truncate(static_cast<int>(qMin<qint64>(room, bytes.size())));
+        }
+        // Past the bytes let through at once, the rest is kept.
+        if (mHoldAfter >= 0) {
+            const qint64 room = qMax<qint64>(0, mHoldAfter - link->passed - link->held.size());
+            if (!link->held.isEmpty() || bytes.size() > room) {
+                link->held += bytes.mid(static_cast<int>(room));
+                bytes.truncate(static_cast<int>(room));
+            }
+        }
+        link->passed += bytes.size();
+        if (site->state() == QAbstractSocket::ConnectedState && link->pending.isEmpty()) {
+            mForwardedBytes += bytes.size();
+            site->write(bytes);
+        } else {
+            link->pending += bytes;
+        }
+        if (mBuffering && !link->tunnel && link->bodyLength > 0 && link->bodyRead >= link->bodyLength)
+            connectSite(site, link);
     }
 
     // Whether the first "Proxy-Authorization" of the head answers the
@@ -322,6 +469,8 @@ private:
     bool mTunnelCarries = true;
     qint64 mForwardLimit = -1;
     qint64 mHoldAfter = -1;
+    bool mRelaying = false;
+    bool mBuffering = false;
     QList<Link*> mLinks;
     qint64 mClientBytes = 0;
     qint64 mForwardedBytes = 0;

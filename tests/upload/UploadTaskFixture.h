@@ -11,6 +11,7 @@
 #include "FakeGraphService.h"
 #include "FakeVideoSite.h"
 #include "FbUserInfo.h"
+#include "MwForwardingProxy.h"
 #include "MwLogCapture.h"
 #include "MwTestServer.h"
 #include "MwTestSupport.h"
@@ -24,6 +25,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QNetworkProxy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -76,7 +80,9 @@ public:
         mMore = more;
         const QByteArray base = server.baseUrl().toUtf8();
         QByteArray siteLines = site.settingsLines();
-        if (mTlsUploads) {
+        if (!mUploadUrl.isEmpty()) {
+            siteLines.replace(site.uploadUrl().toUtf8(), mUploadUrl);
+        } else if (mTlsUploads) {
             QByteArray tlsUrl = tlsServer.httpsUrl(QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath)).toUtf8();
             if (!mUploadHost.isEmpty())
                 tlsUrl.replace("127.0.0.1", mUploadHost);
@@ -115,6 +121,14 @@ public:
             tlsSite = std::make_unique<MwTest::FakeVideoSite>(tlsServer);
         }
         mTlsUploads = tls;
+        return useSettings(mMore);
+    }
+
+    // Sends the uploads to this address of the feed (empty: the
+    // fixture's own again).
+    bool useUploadUrl(const QByteArray& url)
+    {
+        mUploadUrl = url;
         return useSettings(mMore);
     }
 
@@ -191,7 +205,59 @@ private:
     QTemporaryDir mDir;
     QByteArray mMore;
     QByteArray mUploadHost;
+    QByteArray mUploadUrl;
     bool mTlsUploads = false;
+};
+
+// The video site's upload feed by a name of its own, which only the test
+// proxy takes to loopback, reached through that proxy as the application's
+// proxy for the scope (with these credentials, when given): over plain http
+// on the fixture's server, the proxy carrying proxy requests, or over https
+// through the proxy's tunnels, on a server of its own whose certificate
+// names the site and which this process trusts for the scope.
+class SiteBehindProxy
+{
+public:
+    SiteBehindProxy(TaskFixture& fixture, const MwTest::ForwardingProxy& proxy, bool https,
+                    const QString& user = QString(), const QString& password = QString())
+        : f(fixture), mHttps(https)
+    {
+        const QString host = QStringLiteral("video-site.example");
+        if (https) {
+            QByteArray certificate;
+            QByteArray key;
+            if (!MwTest::makeSelfSignedCertificate(&certificate, &key, host) || !mTls.startTls(certificate, key, 600000))
+                return;
+            QSslConfiguration trusting = mTrusted;
+            trusting.addCaCertificates(QSslCertificate::fromData(certificate, QSsl::Pem));
+            QSslConfiguration::setDefaultConfiguration(trusting);
+        }
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(), user, password));
+        const QString url = QStringLiteral("%1://%2:%3%4")
+                                .arg(https ? QStringLiteral("https") : QStringLiteral("http"), host)
+                                .arg(server().port())
+                                .arg(QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath));
+        ok = f.useUploadUrl(url.toUtf8());
+    }
+    ~SiteBehindProxy()
+    {
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        f.useUploadUrl(QByteArray());
+        QSslConfiguration::setDefaultConfiguration(mTrusted);
+    }
+    SiteBehindProxy(const SiteBehindProxy&) = delete;
+    SiteBehindProxy& operator=(const SiteBehindProxy&) = delete;
+
+    // The server of the feed.
+    MwTest::TestServer& server() { return mHttps ? mTls : f.server; }
+    bool ok = false;
+
+private:
+    TaskFixture& f;
+    bool mHttps;
+    MwTest::TestServer mTls;
+    const QSslConfiguration mTrusted = QSslConfiguration::defaultConfiguration();
 };
 
 // Uploads over TLS (unless told otherwise) for the life of the object.

@@ -478,13 +478,14 @@ private slots:
     }
 
     // Through an HTTP proxy the acknowledgements are the proxy's: a
-    // progress of the whole movie does not mean that the site has it. A
-    // proxy may take the whole movie at once and pass it on slowly: until
-    // the site answers, the upload is under way (it may be paused, and a
-    // quit or a delete is asked about as for any upload under way), and
-    // when it ends without the site's answer it is a failure to try again,
-    // whose text never says that the site may publish the movie. The site
-    // is named by a host name, which only the proxy takes to loopback.
+    // progress of the whole movie does not mean that the site has it, nor
+    // that it does not. A proxy may take the whole movie at once and pass
+    // it on slowly, or pass it on as it comes: once the whole movie has
+    // left, the site may have all of it, a part or none. Until the site
+    // answers, the upload is not paused (a new transfer could publish it
+    // twice), and when it ends without the site's answer the failure says
+    // that the site may have it. The site is named by a host name, which
+    // only the proxy takes to loopback.
     void aProxysAcknowledgementIsNotTheSites_data()
     {
         QTest::addColumn<QString>("end");
@@ -548,9 +549,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(total > size && sent == total, 20000);
             QTRY_VERIFY(task->isBodySent());
             QVERIFY(!task->isBodyDelivered());
-            QCOMPARE(int(task->movieOut()), int(UploadTask::MovieNotOut));
-            // Under way: a pause would stop it like any other.
-            QVERIFY(task->canPause());
+            QCOMPARE(int(task->movieOut()), int(UploadTask::MovieLeftThroughProxy));
+            // Not paused: the site's answer is awaited.
+            QVERIFY(!task->canPause());
+            list.pauseTask(task);
+            QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveRunning));
             QVERIFY(server.streamedBodyBytes() - takenBefore <= passedAtOnce);
             QCOMPARE(task->progressStatus(), int(VBackgroundTask::ProgressWorking));
             if (end == QLatin1String("site answers"))
@@ -562,22 +565,23 @@ private slots:
         QVERIFY(ended);
         QVERIFY(proxy.clientBytes() > size);
         QVERIFY(!delivered);
-        QCOMPARE(int(task->movieOut()), int(UploadTask::MovieNotOut));
         if (end == QLatin1String("site answers")) {
             QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
             QCOMPARE(task->directUploadUrl(), f.watchUrl(QStringLiteral("late")));
+            QCOMPARE(int(task->movieOut()), int(UploadTask::MovieNotOut));
             return;
         }
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
-        // A failure like any other: the row offers to try again and never
-        // says that the site may publish the movie.
-        const QString text = UploadListItemWidget::failureText(task->failureCause());
-        QVERIFY2(!text.contains(QStringLiteral("publish")), qPrintable(text));
-        QVERIFY2(!text.contains(QStringLiteral("whole movie")), qPrintable(text));
         if (end == QLatin1String("proxy stops"))
             QVERIFY(server.streamedBodyBytes() - takenBefore < size);
-        if (task->isBodySent())
-            QCOMPARE(text, QStringLiteral("The connection through your proxy server ended before the site answered."));
+        // The site may have the movie, or a part of it: the failure names
+        // the connection and says so.
+        QCOMPARE(int(task->failureCause()), int(UploadTask::FailureProxyNoAnswer));
+        QCOMPARE(int(task->movieOut()), int(UploadTask::MovieLeftThroughProxy));
+        QCOMPARE(UploadListItemWidget::failureText(task->failureCause()),
+                 QStringLiteral("The connection through your proxy server ended after the whole movie had left for "
+                                "the site, before the site answered. The site may have received the movie and may "
+                                "still publish it: look on the site before you upload it again."));
     }
 
     // The user's proxy answers the upload with a head that never ends: to

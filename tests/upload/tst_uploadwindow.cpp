@@ -12,6 +12,7 @@
 
 #include <MwDuringWait.h>
 #include <MwForwardingProxy.h>
+#include <TransferGauge.h>
 #include <VEventTracker.h>
 #include <VStringUtils.h>
 
@@ -31,6 +32,8 @@
 #include <QStyleHints>
 #include <QTranslator>
 #include <QWindow>
+
+#include <tuple>
 
 using namespace UploadTest;
 
@@ -137,6 +140,32 @@ struct ShownWindow
     UploadDialog dialog{QString(), false, nullptr};
 };
 
+// The proxies companies run, as the loopback proxy models them, each in
+// front of the video site by a name of its own: "relaying" passes the
+// body on as it comes (every https tunnel of a real proxy), "buffering"
+// takes the whole body of a plain-http request before it passes it on;
+// both keep the site's connection when the program leaves. The proxy
+// asks for the credentials named ("basic", "digest" or "none").
+struct ProxyRoad
+{
+    ProxyRoad(TaskFixture& f, const QString& mode, bool https, const QString& credentials)
+    {
+        proxy.setRelaying(mode == QLatin1String("relaying"));
+        proxy.setBuffering(mode == QLatin1String("buffering"));
+        const QString user = credentials == QLatin1String("none") ? QString() : QStringLiteral("ann");
+        const QString password = user.isEmpty() ? QString() : QStringLiteral("pw-proxy-7");
+        if (credentials == QLatin1String("basic"))
+            proxy.requireCredentials(user.toLatin1(), password.toLatin1());
+        else if (credentials == QLatin1String("digest"))
+            proxy.requireDigest(user.toLatin1(), password.toLatin1());
+        if (proxy.listen())
+            site.reset(new SiteBehindProxy(f, proxy, https, user, password));
+    }
+    bool ok() const { return site && site->ok; }
+    MwTest::ForwardingProxy proxy;
+    std::unique_ptr<SiteBehindProxy> site;
+};
+
 class TestUploadWindow : public QObject
 {
     Q_OBJECT
@@ -172,6 +201,14 @@ class TestUploadWindow : public QObject
     {
         QLabel* found = label(row, name);
         return found && found->isVisibleTo(row) ? found->text() : QStringLiteral("<hidden>");
+    }
+
+    // The row's status while the site's answer is awaited for a movie that
+    // went out through the user's proxy.
+    static QString proxyAwaitsText()
+    {
+        return QStringLiteral("The whole movie has gone out through your proxy server. Waiting for YouTube to "
+                              "answer...");
     }
 
     UploadTask* queue(const QString& name, qint64 sparseSize = -1)
@@ -518,7 +555,8 @@ private slots:
     }
 
     // The site took the whole movie and closed without an answer: the row
-    // says so, that the site may still publish it, and offers the retry.
+    // says so, that the site may still publish it, and offers the retry,
+    // which asks first: No sends nothing.
     void aMovieTheSiteTookWithoutAnswerSaysSo()
     {
         ModuleScope scope(mModule);
@@ -539,6 +577,15 @@ private slots:
                                 "again."));
         QVERIFY(text(row, "mShowOnlineLabel").contains(QStringLiteral("href=\"retry\"")));
         QCOMPARE(text(row, "mPauseLabel"), QStringLiteral("<hidden>"));
+        const int uploads = f.tlsServer.requestCount();
+        scope.answer = QMessageBox::No;
+        emit label(row, "mShowOnlineLabel")->linkActivated(QStringLiteral("retry"));
+        QCOMPARE(scope.asked,
+                 QStringList{QStringLiteral("The site may already have received this movie and may publish it: "
+                                            "uploading it again may publish it twice. Look on the site first.  "
+                                            "Upload it again?")});
+        QCOMPARE(list()->indexOf(task), list()->size() - 1);
+        QCOMPARE(f.tlsServer.requestCount(), uploads);
     }
 
     void aFailedUploadIsRetriedInANewRow()
@@ -1375,20 +1422,20 @@ private slots:
 
     // Through the user's proxy (Basic) the acknowledgements are the proxy's:
     // a proxy that takes the whole movie at once and passes it on slowly
-    // has it, not the site. Until the site answers, the upload is under
-    // way: Delete asks as for any upload not completed, whether the proxy
-    // took the movie before the question or while it was open (a queued
-    // upload that started meanwhile), and tells nothing more after the Yes.
-    // The site is named by a host name, which only the proxy takes to
-    // loopback.
-    void deletingAnUploadTheProxyTookIsAskedAsUnderWay_data()
+    // has it, and the site a part, all or none of it. Once the whole movie
+    // has left, Delete says that the site may already have it and publish
+    // it, whether it left before the question or while it was open (a
+    // queued upload that started meanwhile: the Yes is then followed by
+    // word that the site may have it). The site is named by a host name,
+    // which only the proxy takes to loopback.
+    void deletingAnUploadThatLeftThroughTheProxySaysTheSiteMayHaveIt_data()
     {
         QTest::addColumn<bool>("sentWhileAsked");
         QTest::newRow("sent before the question") << false;
         QTest::newRow("sent while the question is open") << true;
     }
 
-    void deletingAnUploadTheProxyTookIsAskedAsUnderWay()
+    void deletingAnUploadThatLeftThroughTheProxySaysTheSiteMayHaveIt()
     {
         QFETCH(bool, sentWhileAsked);
         ModuleScope scope(mModule);
@@ -1417,6 +1464,9 @@ private slots:
         UploadListItemWidget* row = rowOf(dialog, task);
         QVERIFY(row);
         const QString notCompleted = QStringLiteral("The upload has not completed.  Are you sure you want to delete it?");
+        const QString mayHaveIt = QStringLiteral(
+            "The whole movie has left for the site through your proxy server. The site may already have it and may "
+            "publish it even if you delete this upload.  Are you sure you want to delete it?");
         // The whole movie has gone to the proxy (the row's last progress is
         // the transfer's total); the site has a part of it.
         qint64 reported = 0;
@@ -1433,7 +1483,8 @@ private slots:
             QTRY_VERIFY(proxy.heldBytes() > 0);
             QVERIFY(f.server.streamedBodyBytes() - takenBefore <= passedAtOnce);
             QVERIFY(!task->isBodyDelivered());
-            QCOMPARE(int(task->movieOut()), int(UploadTask::MovieNotOut));
+            QCOMPARE(int(task->movieOut()), int(UploadTask::MovieLeftThroughProxy));
+            QVERIFY(!task->canPause());
             QCOMPARE(task->progressStatus(), int(VBackgroundTask::ProgressWorking));
             sentWhole = true;
         };
@@ -1455,7 +1506,14 @@ private slots:
         QPointer<UploadTask> deleted(task);
         QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")), Qt::LeftButton);
         QVERIFY(sentWhole);
-        QCOMPARE(scope.asked, QStringList{notCompleted});
+        if (sentWhileAsked)
+            QCOMPARE(scope.asked,
+                     QStringList({notCompleted,
+                                  QStringLiteral("The upload is deleted, but the whole movie had already left for the "
+                                                 "site through your proxy server: the site may have it and may still "
+                                                 "publish it. Look on the site before you upload it again.")}));
+        else
+            QCOMPARE(scope.asked, QStringList{mayHaveIt});
         QVERIFY(!deleted || list()->indexOf(deleted) < 0);
         QTRY_VERIFY(!rowOf(dialog, task));
         // It went through the proxy, with the proxy's credentials: the
@@ -1463,7 +1521,8 @@ private slots:
         QVERIFY(proxy.refusals() <= 1);
         QVERIFY(proxy.carried() >= 1);
         QVERIFY(proxy.clientBytes() > size);
-        // The delete cut the upload at the proxy: the site never had it whole.
+        // This proxy cuts the site off when the client leaves: here the site
+        // never had it whole, which the program could not know.
         QVERIFY(f.server.streamedBodyBytes() - takenBefore < size);
     }
 
@@ -1471,11 +1530,13 @@ private slots:
     // row says that the site processes it and offers no Pause (a click on
     // one left on the screen stops nothing), and File > Quit's question
     // says that the site may publish the movie even if the program quits
-    // now. While a part of the movie is still to go to the site, the row
-    // offers Pause and the question is the plain one, which tells that a
-    // quit ends the upload: also when the user's proxy (Basic) has taken
-    // the whole movie at once and passes it on slowly, as a buffering proxy
-    // does (what the proxy took is not the site's).
+    // now. Once the user's proxy (Basic) has taken the whole movie (it
+    // passes it on slowly, as a buffering proxy does), the site may have
+    // all of it, a part or none: the row says that the movie went out and
+    // the answer is awaited, with no Pause, and the question says that the
+    // site may already have the movie. While a part of the movie is still
+    // to go out, the row offers Pause and the question is the plain one,
+    // which tells that a quit ends the upload.
     void aMovieSentWholeIsToldInTheRowAndTheQuit_data()
     {
         QTest::addColumn<bool>("throughProxy");
@@ -1483,7 +1544,12 @@ private slots:
         QTest::addColumn<QString>("question");
         const QString plain =
             QStringLiteral("There are currently movies in the upload list.  Are you sure you want to quit?");
-        QTest::newRow("through the user's proxy, taken whole by the proxy") << true << true << plain;
+        QTest::newRow("through the user's proxy, taken whole by the proxy")
+            << true << true
+            << QStringLiteral("There are currently movies in the upload list.  The whole movie \"Ride "
+                              "sent-whole.mp4\" has left for the site through your proxy server: the site may "
+                              "already have it and may publish it even if you quit now, and quitting may cut its "
+                              "upload short.  Are you sure you want to quit?");
         QTest::newRow("without a proxy, taken whole by the site")
             << false << true
             << QStringLiteral("There are currently movies in the upload list.  The site has received the whole "
@@ -1534,14 +1600,18 @@ private slots:
         UploadListItemWidget* row = rowOf(dialog, task);
         QVERIFY(row);
         if (throughProxy) {
-            // The proxy has it all: the row is the one of an upload under
-            // way, its Pause link at hand.
+            // The proxy has it all: the row says that it went out and waits
+            // for the site, with no Pause (one left on the screen stops
+            // nothing) and no time.
             QTRY_VERIFY_WITH_TIMEOUT(task->isBodySent(), 20000);
             QVERIFY(!task->isBodyDelivered());
-            QTRY_VERIFY_WITH_TIMEOUT(bar(row)->isVisible() && bar(row)->value() == bar(row)->maximum(), 10000);
-            QVERIFY(bar(row)->isEnabled());
-            QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"pause\"")));
-            QCOMPARE(text(row, "mStatusLabel"), QStringLiteral("<hidden>"));
+            QTRY_COMPARE_WITH_TIMEOUT(text(row, "mStatusLabel"), proxyAwaitsText(), 10000);
+            QCOMPARE(text(row, "mPauseLabel"), QStringLiteral("<hidden>"));
+            QCOMPARE(text(row, "mTimeRemainingLabel"), QStringLiteral("<hidden>"));
+            QVERIFY(!bar(row)->isVisible());
+            emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+            QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveRunning));
+            QCOMPARE(text(row, "mStatusLabel"), proxyAwaitsText());
         } else if (whole) {
             QTRY_VERIFY_WITH_TIMEOUT(task->isBodySent(), 20000);
             QVERIFY(task->isBodyDelivered());
@@ -1568,15 +1638,8 @@ private slots:
         QCOMPARE(scope.asked, QStringList{question});
         if (proxy) {
             QVERIFY(proxy->refusals() <= 1);
-            QVERIFY(proxy->carried() >= 1);
-            // A Pause stops the transfer, which cuts the upload at the
-            // proxy, and the upload waits to go on: it is not ended.
-            emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
-            QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActivePaused));
-            QTRY_COMPARE_WITH_TIMEOUT(proxy->heldBytes(), qint64(0), 10000);
-            QCOMPARE(task->progressStatus(), int(VBackgroundTask::ProgressWorking));
+            QVERIFY(proxy->carried() == 1);
             QCOMPARE(task->uploadResult(), UploadTask::UploadResultNone);
-            QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"resume\"")));
         }
     }
 
@@ -1664,6 +1727,327 @@ private slots:
         }
         QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
         QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+    }
+
+    // Through the user's proxy the whole movie has left the program and the
+    // site holds its answer: the site may have all of it, a part or none.
+    // The row says that the movie went out and the answer is awaited, with
+    // no Pause; a Pause, a double click on it and a Resume (links still on
+    // the screen) stop nothing and send nothing; Delete and File > Quit say
+    // that the site may already have the movie and may publish it. However
+    // the upload then ends (the site answers; the proxy answers 502 or 504
+    // itself once the site has the body; the proxy closes the connection;
+    // the program's own wait, shortened here, ends), the site has one
+    // video: a failure names what ended and says that the site may have the
+    // movie, and "Try uploading again" asks first, where No sends nothing.
+    void aMovieGoneOutThroughAProxyIsSentOnce_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("https");
+        QTest::addColumn<QString>("credentials");
+        QTest::addColumn<QString>("end");
+        const char* const ends[] = {"site answers", "proxy 502", "proxy 504", "proxy closes", "wait ends"};
+        for (const char* end : ends) {
+            // A tunnel carries TLS: the proxy cannot answer inside it.
+            if (qstrncmp(end, "proxy 50", 8) != 0)
+                QTest::addRow("relaying, https, Digest: %s", end) << "relaying" << true << "digest" << end;
+            QTest::addRow("relaying, http, Basic: %s", end) << "relaying" << false << "basic" << end;
+            QTest::addRow("buffering, http: %s", end) << "buffering" << false << "none" << end;
+        }
+    }
+
+    void aMovieGoneOutThroughAProxyIsSentOnce()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, https);
+        QFETCH(QString, credentials);
+        QFETCH(QString, end);
+        ModuleScope scope(mModule);
+        const bool waitEnds = end == QLatin1String("wait ends");
+        QVERIFY(f.useSettings(windowSettings() + (waitEnds ? "YouTubeUploadInactivityTimeout=2\n" : "")));
+        const auto settings = qScopeGuard([this] { f.useSettings(windowSettings()); });
+        ProxyRoad road(f, mode, https, credentials);
+        QVERIFY(road.ok());
+        HeldUploadAnswer answer(road.site->server());
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        UploadTask* task = queue(QStringLiteral("gone-out.mp4"), 3 * 1024 * 1024);
+        QVERIFY(task);
+        UploadListItemWidget* row = rowOf(dialog, task);
+        QVERIFY(row);
+        QVERIFY(answer.waitForPublished(1));
+
+        if (!waitEnds) {
+            QTRY_COMPARE_WITH_TIMEOUT(text(row, "mStatusLabel"), proxyAwaitsText(), 20000);
+            QCOMPARE(int(task->movieOut()), int(UploadTask::MovieLeftThroughProxy));
+            QCOMPARE(text(row, "mPauseLabel"), QStringLiteral("<hidden>"));
+            QCOMPARE(text(row, "mTimeRemainingLabel"), QStringLiteral("<hidden>"));
+            QVERIFY(!bar(row)->isVisible());
+            // Pause, twice as a double click gives it, and Resume, from
+            // links still on the screen.
+            for (const char* link : {"pause", "pause", "resume"}) {
+                emit label(row, "mPauseLabel")->linkActivated(QLatin1String(link));
+                QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveRunning));
+                QCOMPARE(text(row, "mStatusLabel"), proxyAwaitsText());
+            }
+            scope.asked.clear();
+            scope.answer = QMessageBox::No;
+            QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")), Qt::LeftButton);
+            QCOMPARE(mModule->canShutdown(), 1);
+            QCOMPARE(scope.asked,
+                     QStringList({QStringLiteral("The whole movie has left for the site through your proxy server. "
+                                                 "The site may already have it and may publish it even if you delete "
+                                                 "this upload.  Are you sure you want to delete it?"),
+                                  QStringLiteral("There are currently movies in the upload list.  The whole movie "
+                                                 "\"Ride gone-out.mp4\" has left for the site through your proxy "
+                                                 "server: the site may already have it and may publish it even if "
+                                                 "you quit now, and quitting may cut its upload short.  Are you sure "
+                                                 "you want to quit?")}));
+            QCOMPARE(list()->indexOf(task), list()->size() - 1);
+            QCOMPARE(task->progressStatus(), int(VBackgroundTask::ProgressWorking));
+        }
+
+        QString cause;
+        if (end == QLatin1String("site answers")) {
+            answer.release();
+        } else if (end.startsWith(QLatin1String("proxy 50"))) {
+            const int status = end.mid(6).toInt();
+            QCOMPARE(road.proxy.answerAsGateway(status), 1);
+            cause = QStringLiteral("Your proxy server answered with HTTP status %1 after the whole movie had left "
+                                   "for the site.")
+                        .arg(status);
+        } else if (end == QLatin1String("proxy closes")) {
+            road.proxy.dropAll();
+            cause = QStringLiteral("The connection through your proxy server ended after the whole movie had left "
+                                   "for the site, before the site answered.");
+        } else {
+            cause = QStringLiteral("The whole movie had left for the site through your proxy server, and the "
+                                   "program stopped waiting for the site's answer after 2 seconds.");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(task->progressStatus(), int(VBackgroundTask::ProgressFinished), 30000);
+        if (cause.isEmpty()) {
+            QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+            QCOMPARE(task->directUploadUrl(), f.watchUrl(QStringLiteral("video1")));
+        } else {
+            QCOMPARE(task->uploadResult(), UploadTask::UploadResultFailed);
+            QCOMPARE(int(task->movieOut()), int(UploadTask::MovieLeftThroughProxy));
+            QCOMPARE(text(row, "mStatusLabel"),
+                     QStringLiteral("<span style=\"color:red\">Failed!</span> ") + cause
+                         + QStringLiteral(" The site may have received the movie and may still publish it: look on "
+                                          "the site before you upload it again."));
+            QVERIFY(text(row, "mShowOnlineLabel").contains(QStringLiteral("href=\"retry\"")));
+            // "Try uploading again" asks first; No sends nothing.
+            scope.asked.clear();
+            scope.answer = QMessageBox::No;
+            emit label(row, "mShowOnlineLabel")->linkActivated(QStringLiteral("retry"));
+            QCOMPARE(scope.asked,
+                     QStringList{QStringLiteral("The site may already have received this movie and may publish it: "
+                                                "uploading it again may publish it twice. Look on the site first.  "
+                                                "Upload it again?")});
+            QCOMPARE(list()->indexOf(task), list()->size() - 1);
+            QVERIFY(!task->isRetryUnderWay());
+            QVERIFY(text(row, "mShowOnlineLabel").contains(QStringLiteral("href=\"retry\"")));
+        }
+        // One request went through the proxy, and the site had one movie.
+        answer.release();
+        QCOMPARE(road.proxy.carried(), 1);
+        QCOMPARE(answer.published(), 1);
+        QVERIFY(!mModule->taskList()->hasRunningTask(true));
+    }
+
+    // Before the whole movie has left through the user's proxy, Pause stops
+    // the upload and Resume sends it anew, as without a proxy: the site
+    // never has the first, cut transfer whole (the proxy passes on what it
+    // had, and the end of the connection), and has one video.
+    void aPauseBeforeTheMovieLeftThroughAProxyStopsIt_data()
+    {
+        QTest::addColumn<bool>("https");
+        QTest::newRow("relaying, https") << true;
+        QTest::newRow("relaying, http") << false;
+    }
+
+    void aPauseBeforeTheMovieLeftThroughAProxyStopsIt()
+    {
+        QFETCH(bool, https);
+        ModuleScope scope(mModule);
+        ProxyRoad road(f, QStringLiteral("relaying"), https, QStringLiteral("none"));
+        QVERIFY(road.ok());
+        // The site takes a part of the movie, then reads no more until the
+        // test lets it.
+        MwTest::TestServer& server = road.site->server();
+        const QString path = QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath);
+        server.setRoute("POST", path, MwTest::HttpRoute::stopReadingAfterBytes(1024 * 1024, false));
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        UploadTask* task = queue(QStringLiteral("stopped-early.mp4"), 8 * 1024 * 1024);
+        QVERIFY(task);
+        UploadListItemWidget* row = rowOf(dialog, task);
+        QVERIFY(row);
+        QTRY_VERIFY_WITH_TIMEOUT(bar(row)->isVisible() && bar(row)->value() > 0, 20000);
+        QCOMPARE(int(task->movieOut()), int(UploadTask::MovieNotOut));
+        QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"pause\"")));
+        emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+        QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActivePaused));
+        QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"resume\"")));
+        // The first transfer ends at the site cut, once the site reads on.
+        HeldUploadAnswer answer(server);
+        server.resumeReading();
+        QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), 0, 20000);
+        QCOMPARE(answer.published(), 0);
+        QCOMPARE(task->progressStatus(), int(VBackgroundTask::ProgressWorking));
+
+        emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("resume"));
+        QVERIFY(answer.waitForPublished(1, 30000));
+        answer.release();
+        QTRY_COMPARE_WITH_TIMEOUT(task->progressStatus(), int(VBackgroundTask::ProgressFinished), 30000);
+        QCOMPARE(task->uploadResult(), UploadTask::UploadResultSuccess);
+        QCOMPARE(task->directUploadUrl(), f.watchUrl(QStringLiteral("video1")));
+        QCOMPARE(road.proxy.carried(), 2);
+        QCOMPARE(answer.published(), 1);
+    }
+
+    // A double click on Pause (and a Resume) at moments around the end of
+    // the movie, through a relaying and a buffering proxy: while the end of
+    // the movie is still to go out (through a relaying proxy to a site that
+    // has stopped reading), the moment the program has handed the last
+    // byte on, and 0 or 20 ms after the site has recorded the whole movie.
+    // Whatever the moment, the site has one video: a pause that stops the
+    // transfer before the whole movie has left is resumed and sends it once
+    // whole; one that comes after is not taken; one that takes the whole
+    // movie's last moment ends the upload saying that the site may have it.
+    void aDoubleClickOnPauseAsTheMovieLeavesSendsItOnce_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("https");
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<int>("afterMs");
+        const QList<std::tuple<const char*, bool>> roads{{"relaying", true}, {"relaying", false},
+                                                         {"buffering", false}};
+        for (const auto& road : roads) {
+            const char* mode = std::get<0>(road);
+            const bool https = std::get<1>(road);
+            const char* scheme = https ? "https" : "http";
+            // A buffering proxy takes the whole movie at once.
+            if (qstrcmp(mode, "relaying") == 0)
+                QTest::addRow("%s, %s: the end still to go", mode, scheme) << mode << https << "going" << 0;
+            QTest::addRow("%s, %s: the whole movie has left", mode, scheme) << mode << https << "left" << 0;
+            for (int ms : {0, 20})
+                QTest::addRow("%s, %s: %d ms after the site has it", mode, scheme, ms)
+                    << mode << https << "at the site" << ms;
+        }
+    }
+
+    void aDoubleClickOnPauseAsTheMovieLeavesSendsItOnce()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, https);
+        QFETCH(QString, moment);
+        QFETCH(int, afterMs);
+        ModuleScope scope(mModule);
+        ProxyRoad road(f, mode, https, QStringLiteral("none"));
+        QVERIFY(road.ok());
+        MwTest::TestServer& server = road.site->server();
+        const bool going = moment == QLatin1String("going");
+        // More than the system's buffers between the program and a site
+        // that stopped reading hold, when the end is to stay here.
+        const qint64 size = going ? 16 * 1024 * 1024 : 2 * 1024 * 1024;
+        std::unique_ptr<HeldUploadAnswer> answer;
+        const qint64 takenBefore = server.streamedBodyBytes();
+        if (going)
+            server.setRoute("POST", QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath),
+                            MwTest::HttpRoute::stopReadingAfterBytes(1024 * 1024, false));
+        else
+            answer.reset(new HeldUploadAnswer(server));
+        ShownWindow window;
+        UploadDialog& dialog = window.dialog;
+        UploadTask* task = queue(QStringLiteral("double-click.mp4"), size);
+        QVERIFY(task);
+        UploadListItemWidget* row = rowOf(dialog, task);
+        QVERIFY(row);
+        if (going) {
+            // A part of the movie is at the site, which reads no more; its
+            // end has not left the program.
+            QTRY_VERIFY_WITH_TIMEOUT(server.streamedBodyBytes() - takenBefore >= 1024 * 1024, 30000);
+            const std::shared_ptr<TransferGauge> gauge = TaskFixture::client()->uploadGauge();
+            QVERIFY(gauge && gauge->left() < gauge->total());
+        } else if (moment == QLatin1String("left")) {
+            const QDeadlineTimer bound(30000);
+            while (task->movieOut() == UploadTask::MovieNotOut && !bound.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QVERIFY(!bound.hasExpired());
+        } else {
+            QVERIFY(runUntilRecordedFor(*answer, afterMs));
+        }
+        for (const char* link : {"pause", "pause"})
+            emit label(row, "mPauseLabel")->linkActivated(QLatin1String(link));
+        const bool paused = task->activeStatus() == VBackgroundTask::ActivePaused;
+        QCOMPARE(paused, going);
+        if (going) {
+            // The site reads on, and answers what it has whole.
+            answer.reset(new HeldUploadAnswer(server));
+            server.resumeReading();
+        }
+        if (paused) {
+            // Stopped: resumed once the cut transfer is over at the site,
+            // unless the upload ended as the last of the movie left.
+            QTRY_VERIFY_WITH_TIMEOUT(task->progressStatus() == VBackgroundTask::ProgressFinished
+                                         || server.connectionCount() == 0,
+                                     30000);
+            if (task->progressStatus() != VBackgroundTask::ProgressFinished)
+                emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("resume"));
+        }
+        QVERIFY(answer->waitForPublished(1, 30000) || task->progressStatus() == VBackgroundTask::ProgressFinished);
+        answer->release();
+        QTRY_COMPARE_WITH_TIMEOUT(task->progressStatus(), int(VBackgroundTask::ProgressFinished), 30000);
+        if (task->uploadResult() == UploadTask::UploadResultSuccess) {
+            QCOMPARE(answer->published(), 1);
+        } else {
+            // The pause took the movie's last moment: the site may have it.
+            QCOMPARE(int(task->failureCause()), int(UploadTask::FailureProxyNoAnswer));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), 0, 20000);
+        QVERIFY(answer->published() <= 1);
+    }
+
+    // The own service's chunked road meets the same moment: the PUT of its
+    // last chunk reports that the user's proxy took all of it (the site's
+    // answer awaited). The row, a Pause, Delete and File > Quit follow the
+    // same rule as on the video site's road.
+    void theOwnServicesLastChunkThroughAProxyFollowsTheSameRule()
+    {
+        ModuleScope scope(mModule);
+        ShownWindow window;
+        auto movie = f.movie(QStringLiteral("own-last-chunk.mp4"));
+        auto* task = new HeldUploadTask(list(), DirectSharingService::kTravlenUploadService);
+        task->setMovie(movie.get());
+        list()->add(task);
+        QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressWorking));
+        UploadListItemWidget* row = rowOf(window.dialog, task);
+        QVERIFY(row);
+        QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"pause\"")));
+        task->setBodySent(true, false);
+        QTRY_COMPARE(text(row, "mStatusLabel"),
+                     QStringLiteral("The whole movie has gone out through your proxy server. Waiting for Travlen to "
+                                    "answer..."));
+        QCOMPARE(int(task->movieOut()), int(UploadTask::MovieLeftThroughProxy));
+        QCOMPARE(text(row, "mPauseLabel"), QStringLiteral("<hidden>"));
+        emit label(row, "mPauseLabel")->linkActivated(QStringLiteral("pause"));
+        QCOMPARE(task->activeStatus(), int(VBackgroundTask::ActiveRunning));
+        scope.asked.clear();
+        scope.answer = QMessageBox::No;
+        QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")), Qt::LeftButton);
+        QCOMPARE(mModule->canShutdown(), 1);
+        QCOMPARE(scope.asked,
+                 QStringList({QStringLiteral("The whole movie has left for the site through your proxy server. The "
+                                             "site may already have it and may publish it even if you delete this "
+                                             "upload.  Are you sure you want to delete it?"),
+                              QStringLiteral("There are currently movies in the upload list.  The whole movie "
+                                             "\"Ride own-last-chunk.mp4\" has left for the site through your proxy "
+                                             "server: the site may already have it and may publish it even if you "
+                                             "quit now, and quitting may cut its upload short.  Are you sure you "
+                                             "want to quit?")}));
+        task->finish(UploadTask::UploadResultSuccess);
+        QVERIFY(TaskFixture::waitForProgress(task, VBackgroundTask::ProgressFinished));
     }
 
     void aFileBeyondTheIntRangeShowsProgress()

@@ -4,8 +4,8 @@
 // transfer the site takes nothing of (it waits), uploaded (to YouTube and to
 // the own service; with its Facebook post under way, and not made), canceled,
 // failed (with each cause), its retry under way, and starting; and an
-// upload whose whole movie the user's proxy took (still under way, as the
-// site has not answered). With a file
+// upload whose whole movie went out through the user's proxy (the site's
+// answer awaited: the site may have all of it, a part or none). With a file
 // name as the first argument saves a picture of the window there and quits;
 // with "--narrowest" as well, the window is made as narrow as it goes. With
 // "--delete-box" as well, the picture is the question that Delete asks on
@@ -70,6 +70,7 @@ struct Row
     int postStatus = 0;
     bool moving = true; // an upload under way keeps reporting progress
     bool sentThroughProxy = false; // the user's proxy took the whole movie; the site has not answered
+    int detail = 0; // the number the failure cause names
 };
 } // namespace
 
@@ -97,7 +98,7 @@ int main(int argc, char* argv[])
         {"Morning ride (waiting, paused)", 48200000, T::ProgressNotStarted, T::ActivePaused, UploadTask::UploadResultNone, 0, false, none},
         {"Coast road (uploading, paused)", 312000000, T::ProgressWorking, T::ActivePaused, UploadTask::UploadResultNone, 0.4, false, none},
         {"Summit (processing)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, false, none, true},
-        {"Coastal climb (uploading, the proxy took the whole movie)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, false, none, false, false, UploadTask::WallPostNone, 0, false, true},
+        {"Coastal climb (the whole movie went out through the proxy, answer awaited)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, false, none, false, false, UploadTask::WallPostNone, 0, false, true},
         {"Pier (processing, own service)", 41000000, T::ProgressWorking, T::ActiveRunning, UploadTask::UploadResultNone, 1, true, none, true},
         {"Mountain pass (stalled)", 96000000, T::ProgressWorking, T::ActiveWaitingForNetwork, UploadTask::UploadResultNone, 0.7, false, none},
         {"Harbour loop (waiting)", 22000000, T::ProgressNotStarted, T::ActiveWaiting, UploadTask::UploadResultNone, 0, false, none},
@@ -123,7 +124,9 @@ int main(int argc, char* argv[])
         {"Marina (failed, the proxy's answer passed its bound)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureProxyAnswer},
         {"Lighthouse (failed, retry under way)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 0, false, UploadTask::FailureNoConnection, false, true},
         {"Canal (failed, no answer after the whole movie)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureDeliveredNoAnswer, true},
-        {"Towpath (failed, the proxy took the whole movie, no answer of the site)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureProxyNoAnswer, false, false, UploadTask::WallPostNone, 0, true, true},
+        {"Towpath (failed, the connection through the proxy ended after the whole movie)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureProxyNoAnswer, false, false, UploadTask::WallPostNone, 0, true, true},
+        {"Lock gate (failed, the program's wait ended after the whole movie went through the proxy)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureProxyNoAnswerInTime, false, false, UploadTask::WallPostNone, 0, true, true, 120},
+        {"Weir (failed, the proxy answered 504 after the whole movie)", 64000000, T::ProgressFinished, T::ActiveRunning, UploadTask::UploadResultFailed, 1, false, UploadTask::FailureProxyStatusAfterMovie, false, false, UploadTask::WallPostNone, 0, true, true, 504},
         {"Quarry (failed, last attempt stalled)", 64000000, T::ProgressFinished, T::ActiveWaitingForNetwork, UploadTask::UploadResultNetworkError, 0.5, true, UploadTask::FailureNoConnection},
         {"Valley run (starting)", 30000000, T::ProgressStarting, T::ActiveRunning, UploadTask::UploadResultNone, 0, false, none},
     };
@@ -152,7 +155,7 @@ int main(int argc, char* argv[])
             emit task->progressUpdate(task, qint64(row.bytes * row.done), qint64(row.bytes));
         }
         if (row.cause != UploadTask::FailureUnknown)
-            task->setFailureCause(row.cause);
+            task->setFailureCause(row.cause, row.detail);
         task->setBodySent(row.delivered || row.sentThroughProxy, row.delivered);
         task->put(row.progress, row.active, row.result);
         task->setRetryUnderWay(row.retrying);
