@@ -4,6 +4,7 @@
 #include "TransferGauge.h"
 
 #include <VAnswerLimit.h>
+#include <VHttpHeadReader.h>
 #include <VNetworkUtils.h>
 
 #include <QsLog.h>
@@ -362,7 +363,7 @@ bool StreamingHttpPost::retryWithBasic()
     mSocket = nullptr;
     mAnswer.clear();
     mReceived = 0;
-    mHeadScanned = 0;
+    mHeadReader = VHttpHeadReader(kMaxHeadBytes);
     mAnswerHeadBytes = 0;
     mHeadDone = false;
     mStatus = 0;
@@ -609,6 +610,10 @@ void StreamingHttpPost::readAnswer()
             failTooLarge();
             return;
         }
+        if (parse == Parse::NotHttp) {
+            failNotHttp();
+            return;
+        }
     }
 }
 
@@ -616,23 +621,24 @@ StreamingHttpPost::Parse StreamingHttpPost::parseAnswer(bool connectionClosed)
 {
     for (;;) {
         if (!mHeadDone) {
-            const int end = mAnswer.indexOf("\r\n\r\n", qMax(0, mHeadScanned - 3));
-            if (end < 0) {
-                mHeadScanned = mAnswer.size();
-                if (mAnswerHeadBytes + mAnswer.size() > kMaxHeadBytes)
-                    return Parse::TooLarge;
-                return Parse::Incomplete;
-            }
             // Every head counts, the interim ones too: however many of them
             // come, the answer's head stays within its bound.
-            mAnswerHeadBytes += end + 4;
-            if (mAnswerHeadBytes > kMaxHeadBytes)
+            const VHttpHeadReader::State_t head = mHeadReader.read(mAnswer);
+            if (head == VHttpHeadReader::Incomplete)
+                return Parse::Incomplete;
+            if (head == VHttpHeadReader::TooLarge)
                 return Parse::TooLarge;
-            const QByteArray answerHead = mAnswer.left(end + 2);
-            const QList<QByteArray> lines = mAnswer.left(end).split('\n');
-            mAnswer.remove(0, end + 4);
-            mHeadScanned = 0;
-            mStatus = lines.first().split(' ').value(1).toInt();
+            if (head == VHttpHeadReader::NotHttp)
+                return Parse::NotHttp;
+            const int end = mHeadReader.length();
+            mAnswerHeadBytes += end;
+            mStatus = mHeadReader.statusCode();
+            // The head's lines, whatever their ends (CRLF or LF): the status
+            // line first.
+            const QByteArray answerHead = mAnswer.left(end);
+            const QList<QByteArray> lines = answerHead.trimmed().split('\n');
+            mAnswer.remove(0, end);
+            mHeadReader = VHttpHeadReader(kMaxHeadBytes - static_cast<int>(mAnswerHeadBytes));
             mContentLength = -1;
             mChunked = false;
             for (int i = 1; i < lines.size(); ++i) {
@@ -780,6 +786,13 @@ void StreamingHttpPost::failTooLarge()
     fail(QNetworkReply::UnknownContentError);
 }
 
+void StreamingHttpPost::failNotHttp()
+{
+    QLOG_WARN() << "StreamingHttpPost: the answer of" << (mProxyRequest ? "the proxy for" : "") << mUrl.host()
+                << "is no HTTP answer; the request is ended.";
+    fail(QNetworkReply::ProtocolFailure);
+}
+
 void StreamingHttpPost::onDisconnected()
 {
     // What the server took before it closed, while the connection can
@@ -795,6 +808,8 @@ void StreamingHttpPost::onDisconnected()
     const Parse parse = parseAnswer(true);
     if (parse == Parse::TooLarge) {
         failTooLarge();
+    } else if (parse == Parse::NotHttp) {
+        failNotHttp();
     } else if (parse == Parse::Complete && mHeadDone
                && (mChunked || mContentLength < 0 || mAnswerBody.size() >= mContentLength)) {
         // A whole answer, or one that ends with the connection.

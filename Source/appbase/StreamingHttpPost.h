@@ -1,5 +1,7 @@
 #pragma once
 
+#include <VHttpHeadReader.h>
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkProxy>
@@ -152,7 +154,7 @@ public:
 
     // The longest answer head (interim answers included), and the longest
     // chunk-size line, accepted.
-    static const int kMaxHeadBytes = 64 * 1024;
+    static const int kMaxHeadBytes = VHttpHeadReader::kMaxHeadBytes;
     static const int kMaxChunkLineBytes = 1024;
     // The most a proxy may send before the tunnel is made: the heads of its
     // answers to CONNECT, and the bodies of its refusals.
@@ -228,7 +230,9 @@ private:
     void onDisconnected();
     void sendBody();
     void readAnswer();
-    enum class Parse { Incomplete, Complete, TooLarge, Cut };
+    // NotHttp: the answer is no HTTP answer (the network layer ends its
+    // request at once on such bytes too).
+    enum class Parse { Incomplete, Complete, TooLarge, Cut, NotHttp };
     // Parses what has arrived since the last call, once: the head, then the
     // body into mAnswerBody, consuming mAnswer.
     Parse parseAnswer(bool connectionClosed);
@@ -236,6 +240,7 @@ private:
     // False when the body would pass the bound.
     bool appendBody(const char* data, qint64 size);
     void failTooLarge();
+    void failNotHttp();
     void fail(QNetworkReply::NetworkError code);
     void finish();
     // Drops the connection at once, with a reset.
@@ -273,7 +278,9 @@ private:
     QByteArray mPiece;           // the body piece being handed over
     QByteArray mAnswer;          // received, not yet parsed
     qint64 mReceived = 0;        // answer bytes received
-    int mHeadScanned = 0;        // bytes of mAnswer searched for the head's end
+    // Where the head of the answer being read ends, within what is left of
+    // kMaxHeadBytes after the interim heads.
+    VHttpHeadReader mHeadReader{kMaxHeadBytes};
     qint64 mAnswerHeadBytes = 0; // bytes of the answer's heads so far, interim ones included
     bool mHeadDone = false;
     int mStatus = 0;

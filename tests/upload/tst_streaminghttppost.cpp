@@ -534,8 +534,9 @@ private slots:
         QTest::addColumn<bool>("tooLarge");
         // About 25 KB of interim heads, then the answer: taken.
         QTest::newRow("1000 interim answers, then the answer") << 1000 << false;
-        // About 75 KB: past the bound of the head, however small each is.
-        QTest::newRow("3000 interim answers") << 3000 << true;
+        // Past the bound of the head, however small each is.
+        QTest::newRow("interim answers past the head's bound")
+            << StreamingHttpPost::kMaxHeadBytes / 25 + 100 << true;
     }
 
     void interimAnswersCountAgainstTheHeadBound()
@@ -559,6 +560,49 @@ private slots:
         QCOMPARE(post.isAnswerTooLarge(), tooLarge);
         QCOMPARE(post.error(), tooLarge ? QNetworkReply::UnknownContentError : QNetworkReply::NoError);
         QCOMPARE(post.readAll(), tooLarge ? QByteArray() : QByteArray("stored"));
+    }
+
+    // Heads as the network layer reads them: lines ending in LF alone (as
+    // some proxies write their own answers), and a long but finite head.
+    void answerHeadsTheNetworkLayerReadsAreRead_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray page(100 * 1024, 'p');
+        QTest::newRow("a proxy's 502, LF line ends")
+            << QByteArray("HTTP/1.0 502 Bad Gateway\nContent-Type: text/html\nContent-Length: 5\n\ngone!") << 502
+            << QByteArray("gone!");
+        QTest::newRow("403, LF line ends, a 100 KB page without a length")
+            << QByteArray("HTTP/1.0 403 Forbidden\nContent-Type: text/html\n\n") + page << 403 << page;
+        QByteArray longHead = "HTTP/1.1 201 Created\r\nContent-Length: 6\r\n";
+        for (int i = 0; longHead.size() < 100 * 1024; ++i)
+            longHead += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(60, 'f') + "\r\n";
+        QTest::newRow("a finite 100 KB head") << longHead + "\r\nstored" << 201 << QByteArray("stored");
+    }
+
+    void answerHeadsTheNetworkLayerReadsAreRead()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        // An interim answer first; the bytes after it go as they stand.
+        MwTest::HttpRoute route;
+        route.status = 100;
+        route.body = answer;
+        mPlain.setRoute("POST", QStringLiteral("/lf-heads"), route);
+        QByteArray bytes(1000, 'l');
+        QBuffer requestBody(&bytes);
+        QVERIFY(requestBody.open(QIODevice::ReadOnly));
+        StreamingHttpPost post;
+        QSignalSpy finished(&post, &StreamingHttpPost::finished);
+        post.start(url(false, QStringLiteral("/lf-heads")), {{"Content-Length", "1000"}}, &requestBody);
+        QVERIFY(finished.wait(20000));
+        QVERIFY(!post.isAnswerTooLarge());
+        QVERIFY(!post.isProxyAnswerTooLarge());
+        QCOMPARE(post.statusCode(), status);
+        QCOMPARE(post.error(), StreamingHttpPost::statusError(status));
+        QCOMPARE(post.readAll(), body);
     }
 
     // --- the request head ---
