@@ -20,8 +20,7 @@
 // sends after its head (the rest is read and dropped), and drops every
 // connection when told. Told to hold, it takes everything a client sends
 // at once and passes on only the first bytes of it until it is told to let
-// the rest go: a buffering proxy in front of a slow site. Its answer to a
-// CONNECT may be given byte for byte (setTunnelAnswer()). It lives on the thread that made it, whose event
+// the rest go: a buffering proxy in front of a slow site. It lives on the thread that made it, whose event
 // loop must run while the client waits.
 
 #include <QByteArray>
