@@ -9,11 +9,15 @@
 // request, which goes beside the check, and a second one, which goes
 // without it, and, on its own, the check through the same proxy
 // (ProxyTunnelCheck::startHeadCheck to its end). It prints the median and
-// the highest of each in ms. Then, through a proxy whose answer head never
-// ends (MwTest::EndlessAnswerProxy), it prints how long a request takes to
-// end and how much the process grew meanwhile. It exits 1 when a request
-// through the good proxy failed, a check found its head too large, or the
-// request through the endless one did not end named.
+// the highest of each in ms; and the check through a proxy that refuses
+// tunnels with a head of LF lines and a 20 KB page after it (a head the
+// network layer reads: the check reads it and not the page). Then, through
+// a proxy whose answer head never ends (MwTest::EndlessAnswerProxy), it
+// prints how long a request takes to end and how much the process grew
+// meanwhile. It exits 1 when a request
+// through the good proxy failed, a check found a head too large (the good
+// proxy's, or the refusing one's), or the request through the endless one
+// did not end named.
 
 #include <MwEndlessAnswerProxy.h>
 #include <MwForwardingProxy.h>
@@ -115,6 +119,29 @@ int main(int argc, char* argv[])
     print("first request (checked beside)", first);
     print("later request (no check)", later);
     print("the check alone", checks);
+
+    // A refusal of every tunnel, its head with LF line ends, a page after it.
+    QByteArray page;
+    while (page.size() < 20 * 1024)
+        page += "<p>Access to this site is not allowed by the rules of this network.</p>\n";
+    MwTest::ForwardingProxy refusing;
+    refusing.setTunnelAnswer("HTTP/1.0 403 Forbidden\nContent-Type: text/html\nContent-Length: "
+                                 + QByteArray::number(page.size()) + "\n\n" + page,
+                             false);
+    if (!refusing.listen())
+        return 1;
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), refusing.port()));
+    std::vector<double> refusals;
+    for (int round = 0; round < rounds && ok; ++round) {
+        refusals.push_back(timedCheck(tunnel));
+        ok = refusals.back() >= 0;
+    }
+    if (!ok) {
+        std::printf("the check of the refusing proxy found its head too large\n");
+        return 1;
+    }
+    print("the check, a 403 of LF lines", refusals);
 
     MwTest::EndlessAnswerProxy endless(MwTest::EndlessAnswerProxy::HeaderLines);
     if (!endless.listen())

@@ -4,10 +4,12 @@
 
 // Finds where the head of an HTTP answer ends, as the network layer (Qt's
 // HTTP reply, which reads the heads of a proxy's answers too) finds it, to
-// a bound; every reader of an answer head of its own goes through here, so
-// that it takes the heads the network layer takes and no others:
+// a bound. A reader of answer heads of its own (beside the network layer)
+// reads them here, so that it takes the heads the network layer takes and
+// no others:
 // - blank bytes before the status line (space, CR, LF, VT, 0x1F: left over
-//   from an earlier answer on the connection) are skipped, and count;
+//   from an earlier answer on the connection) are skipped, and count
+//   toward the bound;
 // - the status line begins with "HTTP/" and reads "HTTP/d.d code ...";
 //   anything else is no HTTP answer (the network layer ends its request at
 //   once then);
@@ -39,9 +41,10 @@ public:
     // The bound of a head read for a proxy's answer, far above real heads:
     // a proxy's answer head is a few hundred bytes, a site's a few KiB with
     // its cookies, and browsers read one of up to 256 KiB before they give
-    // up; so a head a browser takes is taken here too. 256 KiB held while
-    // one head is read is little next to what the network layer's own
-    // reading of an endless head would hold.
+    // up; so a head a browser takes is taken here too. A reader holds at
+    // most this much of the answer (the proxy check as much again in its
+    // socket's buffer), once per head, while the network layer's own
+    // reading of a head without end grows for as long as the proxy sends.
     static const int kMaxHeadBytes = 256 * 1024;
 
     explicit VHttpHeadReader(int maxBytes = kMaxHeadBytes);
