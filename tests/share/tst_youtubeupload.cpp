@@ -444,8 +444,9 @@ private slots:
     // Once the site has the whole movie, its answer must have come within
     // the inactivity bound (1 s here): interim answers without end, or an
     // answer that trickles in, never keep the upload waiting longer. The
-    // upload ends aborted, as with a site that says nothing; a site whose
-    // answer said 201 Created before it trickled has accepted the movie.
+    // upload ends aborted, as with a site that says nothing, and the client
+    // tells that its own wait ended it; a site whose answer said 201
+    // Created before it trickled has accepted the movie.
     void answerWaitIsBounded_data()
     {
         QTest::addColumn<MwTest::HttpRoute>("answer");
@@ -456,12 +457,13 @@ private slots:
         interim.status = 100;
         QTest::newRow("100 Continue every 100 ms, without end")
             << MwTest::HttpRoute::trickled(interim, 1000, 100, true) << aborted
-            << int(AbstractSharingService::UploadFailureNone);
+            << int(AbstractSharingService::UploadFailureNoAnswerInTime);
         MwTest::HttpRoute padded = MwTest::HttpRoute::text(201, MwTest::FakeVideoSite::uploadEntry(QStringLiteral("late")),
                                                            "application/atom+xml; charset=UTF-8");
         padded.headers.append({"X-Pad", QByteArray(20000, 'p')});
         QTest::newRow("head trickled, 10 bytes every 100 ms")
-            << MwTest::HttpRoute::trickled(padded, 10, 100) << aborted << int(AbstractSharingService::UploadFailureNone);
+            << MwTest::HttpRoute::trickled(padded, 10, 100) << aborted
+            << int(AbstractSharingService::UploadFailureNoAnswerInTime);
         MwTest::HttpRoute longAnswer = MwTest::HttpRoute::text(
             201, QByteArray(100000, ' ') + MwTest::FakeVideoSite::uploadEntry(QStringLiteral("late")),
             "application/atom+xml; charset=UTF-8");
