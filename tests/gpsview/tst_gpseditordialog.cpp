@@ -1899,6 +1899,8 @@ private slots:
     // the movie file and from the track side-car.
     void sixHourTrackIsSavedAfterAShiftAndReadBackWhole()
     {
+        if (!qEnvironmentVariableIsSet("MW_EDITOR_SIX_HOURS"))
+            QSKIP("runs as the test gpsview_gpseditordialog_sixhours");
         const int count = 216000;
         QVector<QByteArray> fixes;
         fixes.reserve(count);
