@@ -2001,11 +2001,22 @@ private slots:
     // the movie file and from the track side-car.
     void sixHourTrackIsSavedAfterAShiftAndReadBackWhole()
     {
+        if (!qEnvironmentVariableIsSet("MW_EDITOR_SIX_HOURS"))
+            QSKIP("runs as the test gpsview_gpseditordialog_sixhours");
         const int count = 216000;
         QVector<QByteArray> fixes;
         fixes.reserve(count);
-        for (int i = 0; i < count; ++i)
-            fixes.append(MediaFixtures::rmc(kFixStart.addMSecs(i * 100LL), 48.1 + i * 0.000001, 8.0));
+        // As a receiver gives them: RMC, GGA (height, satellites) and GSA
+        // (dilutions), which the writer writes as six sentences of about
+        // 330 bytes.
+        for (int i = 0; i < count; ++i) {
+            const QByteArray rmc = MediaFixtures::rmc(kFixStart.addMSecs(i * 100LL), 48.1 + i * 0.000001, 8.0);
+            const QList<QByteArray> f = rmc.split(',');
+            fixes.append(rmc + "\n"
+                         + MediaFixtures::withChecksum("GPGGA," + f[1] + ',' + f[3] + ',' + f[4] + ',' + f[5] + ','
+                                                       + f[6] + ",1,09,0.9,545.4,M,46.9,M,,")
+                         + "\n" + MediaFixtures::withChecksum("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1"));
+        }
         MediaFixtures::SubtitleMovie how;
         how.sound = false;
         how.pictureSize = QStringLiteral("16x16");
@@ -2029,15 +2040,17 @@ private slots:
         QCOMPARE(dialog->gpsTrack().mediaTimeOffset(), qint64(1000));
         VGpsTrack expected;
         expected = dialog->gpsTrack();
-        QVERIFY(expected.fitToMovie(movie->lengthInMilliSeconds(), 1000));
-        qint64 written = 0;
-        for (int i = 0; i < expected.count(); ++i)
-            written += MovieMedia::gpsSampleText(expected.at(i), false).size();
-        QVERIFY(written > 64 * 1024 * 1024);
 
         mOverwriteAnswer = QMessageBox::Yes;
         mAsked.clear();
         dialog->form().saveButton->click();
+        // The save has taken the movie's length from the player.
+        QVERIFY(expected.fitToMovie(movie->lengthInMilliSeconds(), 1000));
+        QVERIFY(expected.count() > 215000);
+        qint64 written = 0;
+        for (int i = 0; i < expected.count(); ++i)
+            written += MovieMedia::gpsSampleText(expected.at(i), false).size();
+        QVERIFY(written > 64 * 1024 * 1024);
         QCOMPARE(boxTexts(), (QStringList{mOverwriteQuestion,
                                           QStringLiteral("The GPS track was saved successfully. It contains %1 data "
                                                          "points.")
