@@ -1,6 +1,7 @@
 #include "MediaFixtures.h"
 
 #include <MovieBoxes.h>
+#include <MwBoxWalk.h>
 
 #include <QFile>
 #include <QProcess>
@@ -150,54 +151,11 @@ bool makeSubtitleMovie(const QString& path, const QVector<QByteArray>& texts, co
 
 namespace
 {
-quint32 be32(const QByteArray& a, qint64 at)
-{
-    if (at < 0 || at + 4 > a.size())
-        return 0;
-    const auto* p = reinterpret_cast<const uchar*>(a.constData() + at);
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
-}
-
-quint64 be64(const QByteArray& a, qint64 at)
-{
-    return quint64(be32(a, at)) << 32 | be32(a, at + 4);
-}
-
-struct Span
-{
-    QByteArray type;
-    qint64 start = 0; // of the payload
-    qint64 end = 0;
-};
-
-// The boxes between from and to, each with its payload.
-QVector<Span> boxesIn(const QByteArray& a, qint64 from, qint64 to)
-{
-    QVector<Span> spans;
-    while (from + 8 <= to) {
-        quint64 size = be32(a, from);
-        qint64 header = 8;
-        if (size == 1) {
-            size = be64(a, from + 8);
-            header = 16;
-        } else if (size == 0) {
-            size = quint64(to - from);
-        }
-        if (size < quint64(header) || from + qint64(size) > to)
-            break;
-        spans.append({a.mid(int(from + 4), 4), from + header, from + qint64(size)});
-        from += qint64(size);
-    }
-    return spans;
-}
-
-Span child(const QByteArray& a, const Span& parent, const QByteArray& type)
-{
-    for (const Span& s : boxesIn(a, parent.start, parent.end))
-        if (s.type == type)
-            return s;
-    return Span();
-}
+using MwTest::be32;
+using MwTest::be64;
+using MwTest::boxesIn;
+using MwTest::childBox;
+using Span = MwTest::BoxSpan;
 } // namespace
 
 QVector<StoredTrackBytes> storedTracks(const QString& path)
@@ -216,14 +174,14 @@ QVector<StoredTrackBytes> storedTracks(const QString& path)
         StoredTrackBytes t;
         const qint64 boxStart = trak.start - 8;
         t.trackBox = file.mid(int(boxStart), int(trak.end - boxStart));
-        const Span mdia = child(file, trak, "mdia");
-        const Span hdlr = child(file, mdia, "hdlr");
+        const Span mdia = childBox(file, trak, "mdia");
+        const Span hdlr = childBox(file, mdia, "hdlr");
         t.handler = file.mid(int(hdlr.start + 8), 4);
-        const Span stbl = child(file, child(file, mdia, "minf"), "stbl");
-        Span co = child(file, stbl, "stco");
+        const Span stbl = childBox(file, childBox(file, mdia, "minf"), "stbl");
+        Span co = childBox(file, stbl, "stco");
         const bool wide = co.type.isEmpty();
         if (wide)
-            co = child(file, stbl, "co64");
+            co = childBox(file, stbl, "co64");
         const quint32 chunks = be32(file, co.start + 4);
         for (quint32 i = 0; i < chunks; ++i) {
             const qint64 at = co.start + 8 + qint64(i) * (wide ? 8 : 4);
@@ -231,10 +189,10 @@ QVector<StoredTrackBytes> storedTracks(const QString& path)
             for (int k = 0; k < (wide ? 8 : 4); ++k)
                 t.trackBox[int(at - boxStart + k)] = '\0';
         }
-        const Span stsz = child(file, stbl, "stsz");
+        const Span stsz = childBox(file, stbl, "stsz");
         const quint32 constant = be32(file, stsz.start + 4);
         const quint32 count = be32(file, stsz.start + 8);
-        const Span stsc = child(file, stbl, "stsc");
+        const Span stsc = childBox(file, stbl, "stsc");
         const quint32 runs = be32(file, stsc.start + 4);
         quint32 sample = 0;
         for (quint32 r = 0; r < runs && sample < count; ++r) {
