@@ -206,6 +206,12 @@ void Player::playMovie()
     }
 }
 
+void Player::resumeMovie()
+{
+    if (facadeOpen() && !mFacade->atEnd())
+        playMovie();
+}
+
 void Player::pauseMovie()
 {
     if (facadeOpen() && mFacade->isPlaying()) {
@@ -714,9 +720,9 @@ void Player::openFullScreen()
     if (mFullScreen)
         return;
     mFullScreenOn = true;
-    const bool wasPlaying = mFacade->isPlaying();
-    mFacade->pause();
-
+    // The movie widget moves into the full-screen window as it stands: a
+    // playing movie plays on from where it is, one at its end stays there,
+    // and its clock is not stopped and started again meanwhile.
     if (mOverlay) {
         mOverlay->setParent(nullptr);
         delete mOverlay.data();
@@ -728,9 +734,6 @@ void Player::openFullScreen()
     mFullScreen->init(mFacade, mScrubber, mInsetContent, mHasLocation, mHasGps,
                       VDropZoneOverlay::CornerPositionType(mInsetCorner));
     connect(mFullScreen, &PlayerFullScreen::pausedByUser, this, &Player::reportPausedPosition);
-
-    if (wasPlaying && facadeOpen() && !mFacade->isPlaying())
-        mFacade->play();
 }
 
 void Player::closeFullScreen()
@@ -738,9 +741,7 @@ void Player::closeFullScreen()
     mFullScreenOn = false;
     if (!mFullScreen)
         return;
-    const bool wasPlaying = mFacade->isPlaying();
-    mFacade->pause();
-
+    // The movie comes back as it stands, playing or not (see openFullScreen).
     // The full-screen player stops following the focus before its widgets
     // leave it, so that their moves cannot toggle full screen again.
     mInsetCorner = mFullScreen->insetCorner();
@@ -765,9 +766,6 @@ void Player::closeFullScreen()
         showInsetInCorner();
     connect(mScrubber, &ScrubberWidget::showInsetClickedSignal, this, &Player::handleToggleShowInset,
             Qt::UniqueConnection);
-
-    if (wasPlaying && facadeOpen() && !mFacade->isPlaying())
-        mFacade->play();
 }
 
 // ---- events --------------------------------------------------------------------------

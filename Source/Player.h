@@ -60,6 +60,9 @@ public:
     void closeMovie();
     void playMovie();
     void pauseMovie();
+    // Plays on after a pause the program made itself (not the user's Play):
+    // a movie that stands at its end stays there, paused.
+    void resumeMovie();
     bool isPlaying();
     void toggleFullScreenPlayer();
     void stepVolume(bool up);

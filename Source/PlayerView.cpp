@@ -313,7 +313,7 @@ void PlayerView::onMovieTitleEditReturnPressed()
     mEditTitleButton->show();
     if (mResumePlaying) {
         mResumePlaying = false;
-        mPlayer->playMovie();
+        mPlayer->resumeMovie();
     }
     setFocus(Qt::OtherFocusReason);
 }

@@ -59,8 +59,8 @@ public slots:
     bool pause();
     bool isPlaying();
     bool isPaused();
-    // The open movie stands at its end (also while the back end still
-    // plays there): play() would start it again from the beginning.
+    // The open movie stands at its end, stopped there or still playing out
+    // its sound; a play of the stopped movie starts it from the beginning.
     bool atEnd();
     bool stepFrameForward();
     bool stepFrameBack();

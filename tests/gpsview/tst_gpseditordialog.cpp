@@ -191,6 +191,28 @@ int savedInstantAt(const VGpsTrack& track, qint64 ms)
 }
 } // namespace
 
+// The editor as the main window opens it (shown, then given the movie),
+// with its player, its movie scrubber and that scrubber's play button.
+struct EditorOnMovie
+{
+    explicit EditorOnMovie(VMovie* movie)
+    {
+        dialog.show();
+        dialog.init(movie, QString(), GPSEditorDialog::AlignMode);
+        player = dialog.moviePlayer();
+        scrubber = dialog.movieScrubber();
+        play = scrubber ? scrubber->findChild<QToolButton*>(QStringLiteral("mPlayPauseButton")) : nullptr;
+        length = dialog.movieLength();
+    }
+    bool valid() const { return player && scrubber && play && length > 2.0f; }
+
+    GPSEditorDialog dialog;
+    MoviePlayerView* player = nullptr;
+    ScrubberWidget* scrubber = nullptr;
+    QToolButton* play = nullptr;
+    float length = 0.0f;
+};
+
 class TestGpsEditorDialog : public QObject
 {
     Q_OBJECT
@@ -785,21 +807,16 @@ private slots:
         QObject owner;
         VMovie* movie = movieWithTrack(&owner);
         QVERIFY(movie);
-        GPSEditorDialog dialog;
-        dialog.show();
-        dialog.init(movie, QString(), GPSEditorDialog::AlignMode);
-        MoviePlayerView* player = dialog.moviePlayer();
-        ScrubberWidget* scrubber = dialog.movieScrubber();
-        auto* play = scrubber->findChild<QToolButton*>(QStringLiteral("mPlayPauseButton"));
-        QVERIFY(play);
+        EditorOnMovie editor(movie);
+        QVERIFY(editor.valid());
+        MoviePlayerView* player = editor.player;
+        ScrubberWidget* scrubber = editor.scrubber;
         QVERIFY(player->loop());
         QSignalSpy ends(player, &MoviePlayerView::playingStoppedAtEnd);
         QSignalSpy reported(player, &MoviePlayerView::movieTimeChanged);
-        const float length = dialog.movieLength();
-        QVERIFY(length > 2.0f);
-        QVERIFY(player->setCurrentMovieTimeInSeconds(length - 0.5f));
+        QVERIFY(player->setCurrentMovieTimeInSeconds(editor.length - 0.5f));
 
-        QTest::mouseClick(play, Qt::LeftButton);
+        QTest::mouseClick(editor.play, Qt::LeftButton);
         QVERIFY(scrubber->isPlaying());
         QVERIFY(player->isPlaying());
         // A report near the end, then one near the start.
@@ -807,7 +824,7 @@ private slots:
             bool nearEnd = false;
             for (const QList<QVariant>& report : reported) {
                 const float t = report.at(0).toFloat();
-                if (t >= length - 0.3f)
+                if (t >= editor.length - 0.3f)
                     nearEnd = true;
                 else if (nearEnd && t < 1.0f)
                     return true;
@@ -821,7 +838,7 @@ private slots:
         // The movie scrubber went back with it.
         QTRY_VERIFY_WITH_TIMEOUT(scrubber->currentValue() < scrubber->totalTime() / 2, 10000);
 
-        QTest::mouseClick(play, Qt::LeftButton);
+        QTest::mouseClick(editor.play, Qt::LeftButton);
         QVERIFY(!player->isPlaying());
         QVERIFY(!scrubber->isPlaying());
     }
@@ -843,29 +860,25 @@ private slots:
         QObject owner;
         VMovie* movie = movieWithTrack(&owner);
         QVERIFY(movie);
-        GPSEditorDialog dialog;
-        dialog.show();
-        dialog.init(movie, QString(), GPSEditorDialog::AlignMode);
-        MoviePlayerView* player = dialog.moviePlayer();
-        ScrubberWidget* scrubber = dialog.movieScrubber();
-        auto* play = scrubber->findChild<QToolButton*>(QStringLiteral("mPlayPauseButton"));
-        QVERIFY(play);
-        const float length = dialog.movieLength();
+        EditorOnMovie editor(movie);
+        QVERIFY(editor.valid());
+        MoviePlayerView* player = editor.player;
+        ScrubberWidget* scrubber = editor.scrubber;
         if (playedThere) {
             player->setLoop(false);
-            QVERIFY(player->setCurrentMovieTimeInSeconds(length - 0.3f));
-            QTest::mouseClick(play, Qt::LeftButton);
+            QVERIFY(player->setCurrentMovieTimeInSeconds(editor.length - 0.3f));
+            QTest::mouseClick(editor.play, Qt::LeftButton);
             QVERIFY(player->isPlaying());
             QTRY_VERIFY_WITH_TIMEOUT(!player->isPlaying() && !scrubber->isPlaying(), 10000);
         } else {
-            QVERIFY(QMetaObject::invokeMethod(&dialog, "handleMovieScrubberChanged",
+            QVERIFY(QMetaObject::invokeMethod(&editor.dialog, "handleMovieScrubberChanged",
                                               Q_ARG(qint64, scrubber->totalTime())));
             QVERIFY(!scrubber->isPlaying());
         }
-        QVERIFY2(player->currentMovieTimeInSeconds() >= length - 0.001f,
+        QVERIFY2(player->currentMovieTimeInSeconds() >= editor.length - 0.001f,
                  qPrintable(QString::number(player->currentMovieTimeInSeconds())));
 
-        QTest::mouseClick(play, Qt::LeftButton);
+        QTest::mouseClick(editor.play, Qt::LeftButton);
         QVERIFY(scrubber->isPlaying());
         QVERIFY(player->isPlaying());
         float at = -1.0f;

@@ -316,12 +316,25 @@ private slots:
         QCOMPARE(ends.count(), 1);
     }
 
+    // The loop set with the movie open, or before any movie was open (as
+    // the GPS editor sets it right after init), holds for the movie.
+    void loopsBackToTheStart_data()
+    {
+        QTest::addColumn<bool>("beforeOpen");
+        QTest::newRow("set with the movie open") << false;
+        QTest::newRow("set before the movie opened") << true;
+    }
+
     void loopsBackToTheStart()
     {
-        auto view = makeView("short.mp4");
+        QFETCH(bool, beforeOpen);
+        auto view = makeView(beforeOpen ? QString() : QStringLiteral("short.mp4"));
         QVERIFY(view);
         QSignalSpy ends(view.get(), &MoviePlayerView::playingStoppedAtEnd);
         view->setLoop(true);
+        QVERIFY(view->loop());
+        if (beforeOpen)
+            QVERIFY(view->open(path("short.mp4")));
         QVERIFY(view->loop());
         QVERIFY(view->setCurrentMovieTimeInSeconds(1.5f));
         QVERIFY(view->play());
@@ -380,10 +393,20 @@ private slots:
         QVERIFY(view->pause());
     }
 
+    // Volume, mute state and rate hold for every movie opened afterwards,
+    // also when they were set while no movie was open.
     void settingsSurviveAReopen()
     {
-        auto view = makeView("seconds.mp4");
+        auto view = makeView();
         QVERIFY(view);
+        QVERIFY(view->setVolume(0.5f));
+        QVERIFY(view->setMute(true));
+        QVERIFY(view->open(path("seconds.mp4")));
+        QCOMPARE(view->volume(), 0.5f);
+        QVERIFY(view->isMuted());
+        QCOMPARE(QuickTime::QTP_GetLevel(handleOf(*view)), 0.5f);
+        QVERIFY(QuickTime::QTP_GetMute(handleOf(*view)) != 0);
+
         QVERIFY(view->setVolume(0.25f));
         QVERIFY(view->setMute(true));
         QVERIFY(view->setPlaybackRate(0.5f));
@@ -405,35 +428,6 @@ private slots:
         QVERIFY(!view->isMuted());
         QCOMPARE(QuickTime::QTP_GetLevel(handleOf(*view)), 0.75f);
         QCOMPARE(QuickTime::QTP_GetMute(handleOf(*view)), 0);
-    }
-
-    // The loop, the volume and the mute state set before the first movie is
-    // open (as the GPS editor sets the loop right after init) hold for it:
-    // played past its end, the movie starts again.
-    void settingsBeforeTheFirstMovieHoldForIt()
-    {
-        auto view = makeView();
-        QVERIFY(view);
-        view->setLoop(true);
-        QVERIFY(view->setVolume(0.5f));
-        QVERIFY(view->setMute(true));
-        QVERIFY(view->loop());
-        QCOMPARE(view->volume(), 0.5f);
-        QVERIFY(view->isMuted());
-
-        QVERIFY(view->open(path("short.mp4")));
-        QVERIFY(view->loop());
-        const int32_t handle = handleOf(*view);
-        QCOMPARE(QuickTime::QTP_GetLevel(handle), 0.5f);
-        QVERIFY(QuickTime::QTP_GetMute(handle) != 0);
-        QSignalSpy ends(view.get(), &MoviePlayerView::playingStoppedAtEnd);
-        QVERIFY(view->setCurrentMovieTimeInSeconds(1.5f));
-        QVERIFY(view->play());
-        QTRY_VERIFY_WITH_TIMEOUT(view->currentMovieTimeInSeconds() >= 1.7f, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(view->currentMovieTimeInSeconds() < 1.0f, 10000);
-        QVERIFY(view->isPlaying());
-        QCOMPARE(ends.count(), 0);
-        QVERIFY(view->pause());
     }
 
     // A movie whose pictures have ended while its sound still plays stands

@@ -3,6 +3,7 @@
 // Runs on the offscreen platform and, with a real window system, under
 // xvfb-run.
 
+#include "HandClockPlayback.h"
 #include "MovieFixtures.h"
 #include "PlayerFixtures.h"
 
@@ -46,6 +47,10 @@ struct Playing
         return QTest::qWaitFor([&] { return page()->openMovieObject() == movie && page()->isPlaying(); }, 10000);
     }
     Player* page() const { return view.player(); }
+    QToolButton* scrubberButton(const char* name) const
+    {
+        return page()->scrubber()->findChild<QToolButton*>(QLatin1String(name));
+    }
 
     bool enter()
     {
@@ -67,11 +72,17 @@ class TestPlayerFullScreen : public QObject
 private:
     Library mLibrary;
     QString mHd; // 4 s of 1920 x 1080 at 30 frames a second
+    QString mLongSound; // 2 s of pictures, 2.6 s of sound
+    HandClockPlayback mHand;
     int mNext = 0;
 
     VMovie* movie(QObject* owner)
     {
         return mLibrary.movie(owner, true, QStringLiteral("f%1").arg(++mNext));
+    }
+    VMovie* longSoundMovie(QObject* owner)
+    {
+        return mLibrary.movieFrom(owner, mLongSound, QStringLiteral("end%1").arg(++mNext));
     }
 
 private slots:
@@ -82,6 +93,154 @@ private slots:
         QVERIFY(mLibrary.make());
         mHd = mLibrary.dir.filePath(QStringLiteral("hd.mp4"));
         QVERIFY(MovieFixtures::makePatternMovie(mHd, QStringLiteral("1920x1080"), 30, QStringLiteral("4")));
+        mLongSound = mLibrary.dir.filePath(QStringLiteral("longsound.mp4"));
+        QVERIFY(MovieFixtures::makeLongSoundMovie(mLongSound, 2.0, 2.6));
+        QVERIFY(mHand.load());
+    }
+
+    // A switch to full screen or back just as the movie reaches its end
+    // keeps the end: the engine is held by hand at the moment its pictures
+    // have ended while its sound plays on (the engine still playing, the
+    // transport bar still showing Pause), and the switch starts nothing
+    // again; the movie stops at its end and the next Play plays it from the
+    // start. Each round switches the other way.
+    void switchAtTheEndKeepsTheEnd_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("F key") << QStringLiteral("F");
+        QTest::newRow("full-screen button") << QStringLiteral("button");
+    }
+    void switchAtTheEndKeepsTheEnd()
+    {
+        QFETCH(QString, how);
+        WindowScope scope;
+        QObject owner;
+        Playing playing(scope);
+        QVERIFY(playing.start(longSoundMovie(&owner), &scope.window));
+        Player* page = playing.page();
+        MoviePlayerView* facade = page->facade();
+        ScrubberWidget* scrubber = page->scrubber();
+        QToolButton* playButton = playing.scrubberButton("mPlayPauseButton");
+        QToolButton* fullScreenButton = playing.scrubberButton("mFullscreenButton");
+        QVERIFY(playButton && fullScreenButton);
+        QVERIFY(mHand.drive(facade));
+        QSignalSpy ends(facade, &MoviePlayerView::playingStoppedAtEnd);
+
+        for (int round = 0; round < 4; ++round) {
+            const bool enter = round % 2 == 0;
+            QVERIFY(facade->setCurrentMovieTimeInSeconds(1.8f));
+            if (!page->isPlaying())
+                QTest::mouseClick(playButton, Qt::LeftButton);
+            QVERIFY(page->isPlaying() && scrubber->isPlaying());
+            QTRY_VERIFY_WITH_TIMEOUT(HandClockPlayback::clockRuns(facade), 10000);
+            HandClockPlayback::move(0.3);
+            QTRY_VERIFY_WITH_TIMEOUT(facade->atEnd(), 10000);
+            QVERIFY(page->isPlaying());
+
+            if (how == QLatin1String("button"))
+                QTest::mouseClick(fullScreenButton, Qt::LeftButton);
+            else if (enter)
+                QTest::keyClick(&playing.view, Qt::Key_F);
+            else
+                QTest::keyClick(page->fullScreenPlayer(), Qt::Key_F);
+            QCOMPARE(page->isFullScreen(), enter);
+            if (enter)
+                playing.full = page->fullScreenPlayer();
+            QVERIFY2(facade->atEnd(), qPrintable(QStringLiteral("round %1: at %2 s of %3 s")
+                                                     .arg(round)
+                                                     .arg(facade->currentMovieTimeInSeconds())
+                                                     .arg(facade->movieTimeInSeconds())));
+            QVERIFY(page->isPlaying());
+
+            // The sound has ended: the movie stops at its end, once, and
+            // the transport bar shows Play.
+            const int endsBefore = ends.count();
+            HandClockPlayback::move(1.0);
+            QTRY_VERIFY_WITH_TIMEOUT(!page->isPlaying() && !scrubber->isPlaying(), 10000);
+            QCOMPARE(ends.count(), endsBefore + 1);
+            QVERIFY(facade->atEnd());
+            QCOMPARE(facade->currentMovieTimeInSeconds(), facade->movieTimeInSeconds());
+        }
+        QVERIFY(!page->isFullScreen());
+
+        // One Play after the end plays it from the start.
+        QTest::mouseClick(playButton, Qt::LeftButton);
+        QVERIFY(scrubber->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(HandClockPlayback::clockRuns(facade), 10000);
+        QVERIFY(page->isPlaying());
+        QVERIFY2(facade->currentMovieTimeInSeconds() < 0.5f, qPrintable(QString::number(facade->currentMovieTimeInSeconds())));
+        HandClockPlayback::move(0.5);
+        QTRY_VERIFY_WITH_TIMEOUT(facade->currentMovieTimeInSeconds() > 0.4f, 10000);
+        QVERIFY(page->isPlaying());
+    }
+
+    // The same with the steady clock: the movie is left to reach its end on
+    // its own and the view switches as soon as its clock is there (the
+    // engine may have stopped by then or not). No round plays it again.
+    void switchAsTheClockReachesTheEndPlaysNothingAgain()
+    {
+        WindowScope scope;
+        QObject owner;
+        Playing playing(scope);
+        QVERIFY(playing.start(longSoundMovie(&owner), &scope.window));
+        Player* page = playing.page();
+        MoviePlayerView* facade = page->facade();
+        ScrubberWidget* scrubber = page->scrubber();
+        QToolButton* playButton = playing.scrubberButton("mPlayPauseButton");
+        QVERIFY(playButton);
+        const float length = facade->movieTimeInSeconds();
+
+        for (int round = 0; round < 6; ++round) {
+            QVERIFY(facade->setCurrentMovieTimeInSeconds(length - 0.3f));
+            if (!page->isPlaying())
+                QTest::mouseClick(playButton, Qt::LeftButton);
+            QVERIFY(page->isPlaying());
+            QVERIFY(QTest::qWaitFor([&] { return facade->atEnd() || !page->isPlaying(); }, 10000));
+            page->toggleFullScreenPlayer();
+            QCOMPARE(page->isFullScreen(), round % 2 == 0);
+            // Stopped at its end, or playing there until it stops; never
+            // back at the start.
+            float at = -1.0f;
+            const bool stopped = QTest::qWaitFor(
+                [&] {
+                    at = facade->currentMovieTimeInSeconds();
+                    return at < length - 0.35f || (!page->isPlaying() && !scrubber->isPlaying());
+                },
+                10000);
+            QVERIFY2(stopped && at >= length - 0.001f,
+                     qPrintable(QStringLiteral("round %1: at %2 s of %3 s, playing %4")
+                                    .arg(round)
+                                    .arg(at)
+                                    .arg(length)
+                                    .arg(page->isPlaying())));
+        }
+        QVERIFY(!page->isFullScreen());
+    }
+
+    // A playing movie switched to full screen and back goes on from where
+    // it was: neither back to an earlier picture nor stopped.
+    void playingMovieGoesOnFromItsPosition()
+    {
+        WindowScope scope;
+        QObject owner;
+        Playing playing(scope);
+        QVERIFY(playing.start(movie(&owner), &scope.window));
+        Player* page = playing.page();
+        MoviePlayerView* facade = page->facade();
+        QTRY_VERIFY_WITH_TIMEOUT(facade->currentMovieTimeInSeconds() > 1.0f, 10000);
+        for (int round = 0; round < 4; ++round) {
+            const float before = facade->currentMovieTimeInSeconds();
+            page->toggleFullScreenPlayer();
+            QCOMPARE(page->isFullScreen(), round % 2 == 0);
+            const float after = facade->currentMovieTimeInSeconds();
+            QVERIFY2(after >= before,
+                     qPrintable(QStringLiteral("round %1: %2 s before, %3 s after").arg(round).arg(before).arg(after)));
+            QVERIFY(page->isPlaying());
+            QVERIFY(page->scrubber()->isPlaying());
+            QTRY_VERIFY_WITH_TIMEOUT(facade->currentMovieTimeInSeconds() > after + 0.3f, 10000);
+            QVERIFY(page->isPlaying());
+        }
+        QVERIFY(!page->isFullScreen());
     }
 
     // A movie played to its end plays again from the beginning at the next

@@ -1,6 +1,8 @@
 // The player view: its bars, the movie title, its keys and focus, and the
 // trash, information, share and back buttons.
 
+#include "HandClockPlayback.h"
+#include "MovieFixtures.h"
 #include "PlayerFixtures.h"
 
 #include <MovieInformationDialog.h>
@@ -24,6 +26,8 @@ class TestPlayerView : public QObject
 
 private:
     Library mLibrary;
+    QString mLongSound; // 2 s of pictures, 2.6 s of sound
+    HandClockPlayback mHand;
     int mNext = 0;
 
     VMovie* movie(QObject* owner)
@@ -47,6 +51,9 @@ private slots:
         if (!MediaFixtures::ffmpegAvailable())
             QSKIP("the ffmpeg program makes the fixture movies");
         QVERIFY(mLibrary.make());
+        mLongSound = mLibrary.dir.filePath(QStringLiteral("longsound.mp4"));
+        QVERIFY(MovieFixtures::makeLongSoundMovie(mLongSound, 2.0, 2.6));
+        QVERIFY(mHand.load());
     }
 
     void barsHoldTheirButtons_data()
@@ -128,6 +135,47 @@ private slots:
         QObject reread;
         VMovie* again = mLibrary.movie(&reread, false, QFileInfo(shown->path()).completeBaseName());
         QCOMPARE(again->name(), title);
+    }
+
+    // A title edit that starts just as the movie reaches its end (its
+    // pictures have ended and its sound plays on: the engine still plays)
+    // and is committed: the movie stays at its end, paused, instead of
+    // starting again; the next Play plays it from the start.
+    void committingTheTitleAtTheEndKeepsTheEnd()
+    {
+        WindowScope scope;
+        QObject owner;
+        VMovie* shown = mLibrary.movieFrom(&owner, mLongSound, QStringLiteral("v%1").arg(++mNext));
+        QVERIFY(shown);
+        PlayerView view;
+        QVERIFY(showPlaying(view, shown));
+        MoviePlayerView* facade = view.player()->facade();
+        ScrubberWidget* scrubber = view.player()->scrubber();
+        QVERIFY(mHand.drive(facade));
+        QVERIFY(facade->setCurrentMovieTimeInSeconds(1.8f));
+        QTRY_VERIFY_WITH_TIMEOUT(HandClockPlayback::clockRuns(facade), 10000);
+        HandClockPlayback::move(0.3);
+        QTRY_VERIFY_WITH_TIMEOUT(facade->atEnd(), 10000);
+        QVERIFY(view.player()->isPlaying());
+
+        view.activateWindow();
+        view.editTitleButton()->click();
+        QTRY_VERIFY(view.titleEdit()->hasFocus());
+        QVERIFY(!view.player()->isPlaying());
+        QTest::keyClick(view.titleEdit(), Qt::Key_Return);
+        QVERIFY(!view.player()->isPlaying());
+        QVERIFY(!scrubber->isPlaying());
+        QVERIFY(facade->atEnd());
+        HandClockPlayback::move(1.0);
+        QCoreApplication::processEvents();
+        QVERIFY(!view.player()->isPlaying());
+        QVERIFY(facade->atEnd());
+
+        QTest::keyClick(&view, Qt::Key_Space);
+        QVERIFY(scrubber->isPlaying());
+        QTRY_VERIFY_WITH_TIMEOUT(HandClockPlayback::clockRuns(facade), 10000);
+        QVERIFY(view.player()->isPlaying());
+        QVERIFY2(facade->currentMovieTimeInSeconds() < 0.5f, qPrintable(QString::number(facade->currentMovieTimeInSeconds())));
     }
 
     // A title the library cannot keep (its side-car cannot be written): the
