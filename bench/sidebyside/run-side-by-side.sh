@@ -115,7 +115,7 @@ trap exit INT TERM
 drive() {
   local side="$1" dir="$2" volumes="$3" driver="$4"
   shift 4
-  bench_in "$dir" "$volumes" timeout -k 10 1200 "${build[$side]}/sidebyside/$driver" "$@" 2>> "$dir/log.txt" || true
+  bench_in "$dir" "$volumes" timeout -k 10 2400 "${build[$side]}/sidebyside/$driver" "$@" 2>> "$dir/log.txt" || true
 }
 field() { sed -n "s/.*\b$1=\([-0-9.]*\).*/\1/p" <<< "$2" | tail -1; }
 

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -26,7 +27,11 @@ namespace
 {
 const int kProbeMs = 50;
 const int kSettleMs = 3000;
-const int kGiveUpMs = 10 * 60 * 1000;
+// Ten minutes, or six seconds a movie for a larger count.
+qint64 giveUpMs(int count)
+{
+    return std::max<qint64>(10 * 60 * 1000, qint64(count) * 6000);
+}
 
 class Probe : public QObject
 {
@@ -42,7 +47,7 @@ public:
 private:
     void check()
     {
-        if (mClock.elapsed() > kGiveUpMs) {
+        if (mClock.elapsed() > giveUpMs(mCount)) {
             std::printf("ready_ms=-1 listed=%d\n", mListed);
             std::fflush(stdout);
             QCoreApplication::exit(3);
