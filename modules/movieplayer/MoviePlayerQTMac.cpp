@@ -259,8 +259,13 @@ bool MoviePlayerQTMac::open(QString const& path)
         return false;
     // What was set before, also while no movie was open, holds for the new
     // movie; the rate takes effect when it plays.
-    if (!mView->setMute(mMuted) || !mView->setVolume(mVolume) || !mView->setLoop(mLoop))
-        QLOG_WARN() << "MoviePlayerQTMac::open(): the sound or loop settings do not apply to" << native;
+    // Each on its own: one that does not apply leaves the others to.
+    if (!mView->setMute(mMuted))
+        QLOG_WARN() << "MoviePlayerQTMac::open(): the mute setting does not apply to" << native;
+    if (!mView->setVolume(mVolume))
+        QLOG_WARN() << "MoviePlayerQTMac::open(): the volume does not apply to" << native;
+    if (!mView->setLoop(mLoop))
+        QLOG_WARN() << "MoviePlayerQTMac::open(): the loop setting does not apply to" << native;
     mOpen = true;
     mMoviePath = native;
     mView->show();

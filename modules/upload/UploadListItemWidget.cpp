@@ -143,7 +143,12 @@ QString UploadListItemWidget::failureText(int cause, int detail)
                   nullptr, detail)
                + QLatin1Char(' ') + mayHaveTheMovieText();
     case UploadTask::FailureProxyStatusAfterMovie:
-        return tr("Your proxy server answered with HTTP status %1 after the whole movie had left for the site.")
+        // A gateway's own statuses are the proxy's; others may be the
+        // site's, passed on.
+        return (detail == 502 || detail == 504
+                    ? tr("Your proxy server answered with HTTP status %1 after the whole movie had left for the site.")
+                    : tr("An answer with HTTP status %1 came through your proxy server after the whole movie had "
+                         "left for the site."))
                    .arg(detail)
                + QLatin1Char(' ') + mayHaveTheMovieText();
     case UploadTask::FailureLeftNoAnswer:

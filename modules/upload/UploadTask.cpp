@@ -215,8 +215,11 @@ UploadTask::MovieOut_t UploadTask::movieOut() const
     // comes at its next look at the connection, on another thread.
     const std::shared_ptr<TransferGauge> transfer = gauge();
     const bool left = transfer && transfer->hasWholeBodyLeft();
-    if (left && transfer->isDirect())
-        return transfer->acknowledged() >= transfer->total() ? MovieDelivered : MovieLeftForSite;
+    if (transfer && transfer->isDirect()) {
+        if (left)
+            return transfer->acknowledged() >= transfer->total() ? MovieDelivered : MovieLeftForSite;
+        return isBodySent() ? MovieLeftForSite : MovieNotOut;
+    }
     // Through a proxy the site may have all of it, a part or none: a proxy
     // that relays passes it on as it comes, one that buffers may hold it.
     // Only the site's answer tells, and none came yet.
