@@ -1877,12 +1877,18 @@ private slots:
         MwTest::TestServer& server = road.site->server();
         const QString path = QString::fromLatin1(MwTest::FakeVideoSite::kUploadPath);
         server.setRoute("POST", path, MwTest::HttpRoute::stopReadingAfterBytes(1024 * 1024, false));
+        const qint64 takenBefore = server.streamedBodyBytes();
         ShownWindow window;
         UploadDialog& dialog = window.dialog;
-        UploadTask* task = queue(QStringLiteral("stopped-early.mp4"), 8 * 1024 * 1024);
+        // Far more than the system's buffers between the program and a site
+        // that stopped reading hold (a few MB on loopback).
+        UploadTask* task = queue(QStringLiteral("stopped-early.mp4"), 32 * 1024 * 1024);
         QVERIFY(task);
         UploadListItemWidget* row = rowOf(dialog, task);
         QVERIFY(row);
+        // The site has stopped reading (its reading on below reaches this
+        // connection).
+        QTRY_VERIFY_WITH_TIMEOUT(server.streamedBodyBytes() - takenBefore >= 1024 * 1024, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(bar(row)->isVisible() && bar(row)->value() > 0, 20000);
         QCOMPARE(int(task->movieOut()), int(UploadTask::MovieNotOut));
         QVERIFY(text(row, "mPauseLabel").contains(QStringLiteral("href=\"pause\"")));
@@ -1948,9 +1954,9 @@ private slots:
         QVERIFY(road.ok());
         MwTest::TestServer& server = road.site->server();
         const bool going = moment == QLatin1String("going");
-        // More than the system's buffers between the program and a site
+        // Far more than the system's buffers between the program and a site
         // that stopped reading hold, when the end is to stay here.
-        const qint64 size = going ? 16 * 1024 * 1024 : 2 * 1024 * 1024;
+        const qint64 size = going ? 32 * 1024 * 1024 : 2 * 1024 * 1024;
         std::unique_ptr<HeldUploadAnswer> answer;
         const qint64 takenBefore = server.streamedBodyBytes();
         if (going)
