@@ -1,19 +1,23 @@
 // The pictures the engine's playback core (built into this test from its
 // sources) hands to the view: converted at the size they are shown at, never
-// larger than the movie's own; and what a movie took goes when it closes.
+// larger than the movie's own, also while the engine's view is not shown;
+// and what a movie took goes when it closes.
 
 #include "EngineThreads.h"
 #include "FrameBuffers.h"
 #include "MovieFixtures.h"
+#include "PictureHost.h"
 #include "PlaybackCore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 using reelvane::PlaybackCore;
@@ -169,6 +173,61 @@ private slots:
         core.seek(1.5);
         QVERIFY(pictures.waitBeyond(seen));
         QCOMPARE(core.currentImage().size(), QSize(240, 135));
+    }
+
+    // A player opened on a page behind another (the thumbnail picker's), or
+    // in a window not shown yet, gets no resize event until it is shown:
+    // its pictures are made at the size its view is placed at all the same,
+    // not at the movie's. Once shown and grown, the paused picture comes
+    // again larger.
+    void aViewNotShownTellsTheSizeItDrawsAt_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("on a page behind another") << "page" << QRect(0, 0, 400, 300) << QSize(400, 225);
+        QTest::newRow("in a window not shown yet") << "window" << QRect(0, 0, 400, 300) << QSize(400, 225);
+        QTest::newRow("shown") << "shown" << QRect(0, 0, 400, 300) << QSize(400, 225);
+        QTest::newRow("of no size, on a page behind another") << "page" << QRect() << QSize(1, 1);
+    }
+    void aViewNotShownTellsTheSizeItDrawsAt()
+    {
+        QFETCH(QString, where);
+        QFETCH(QRect, frame);
+        QFETCH(QSize, expected);
+        QStackedWidget pages;
+        pages.resize(800, 450);
+        auto* front = new QWidget;
+        auto* host = new QWidget;
+        pages.addWidget(front);
+        pages.addWidget(host);
+        QWidget window;
+        window.resize(800, 450);
+        if (where == "shown")
+            pages.setCurrentWidget(host);
+        if (where != "window")
+            pages.show();
+
+        // The size comes from the engine's view, made and placed as the
+        // engine does when a movie opens.
+        SizedCore sized{QSize()};
+        auto slot = std::make_shared<reelvane::FrameSlot>();
+        sized.core.setShownSizeSource([slot] { return slot->shownSize(); });
+        auto* view = new reelvane::PictureHost(where == "window" ? &window : host, slot, QSize(640, 360), 0);
+        view->place(frame);
+        view->show();
+        QCOMPARE(view->isVisible(), where == "shown");
+        QVERIFY(sized.open(mMovie));
+        QCOMPARE(sized.core.currentImage().size(), expected);
+
+        // Shown, then laid out larger: the picture on show is made again.
+        pages.setCurrentWidget(host);
+        window.show();
+        QVERIFY(view->isVisible());
+        const int seen = sized.pictures.count();
+        view->place(QRect(0, 0, 800, 450));
+        QVERIFY(sized.pictures.waitBeyond(seen));
+        QCOMPARE(sized.core.currentImage().size(), QSize(640, 360));
     }
 
     // Taking the picture on show again for a grown view changes nothing but
@@ -368,5 +427,5 @@ private:
     QString mMovie;
 };
 
-QTEST_GUILESS_MAIN(TestPlaybackPictures)
+QTEST_MAIN(TestPlaybackPictures)
 #include "tst_playbackpictures.moc"
