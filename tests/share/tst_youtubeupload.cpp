@@ -417,7 +417,8 @@ private slots:
             route = MwTest::HttpRoute::text(201, "<html>thanks</html>", "text/html");
         } else if (kind == "many interims") {
             route.status = 100;
-            for (int i = 0; i < 3000; ++i)
+            // About 275 KB of heads: past the 256 KiB bound of the head.
+            for (int i = 0; i < 11000; ++i)
                 route.body += "HTTP/1.1 100 Continue\r\n\r\n";
         } else if (kind == "closed") {
             route = MwTest::HttpRoute::closeEarly(0);
