@@ -9,8 +9,6 @@
 void VMemory::setProgramPolicy()
 {
 #if defined(__GLIBC__)
-    // Setting either bound also stops the library from raising them.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 20);
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }

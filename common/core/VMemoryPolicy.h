@@ -9,12 +9,16 @@ namespace VMemory
 // before any thread starts (and the same way by the drivers that measure the
 // program). A library the program loads sets none of its own.
 //
-// Each buffer of 4 MB and more gets a mapping of its own, returned to the
-// system when freed, and every heap gives back a free top past 1 MB. Left to
-// itself, the C library raises both bounds once a large buffer is freed (up
-// to 32 and 64 MB), and the heaps it made for the decoder and worker threads
-// then keep tens of MB each, also after those threads have ended. A movie's
-// pictures live in the engine's own mappings, so the bounds cost the program
-// little time.
+// Every thread allocates from the one heap of the process. Left to itself,
+// the C library makes a heap for each thread that allocates while others do
+// (up to eight for each core), keeps each such heap after its thread has
+// ended, and never gives back the free top of one: after a movie played or a
+// piece of work ended, the heaps of the decoder and worker threads held tens
+// of MB each. The one heap gives back all it holds free whenever the program
+// hands freed memory back (VMemory::giveBackFreed, at the end of a piece of
+// work), and keeps its own bounds for large buffers, so that a buffer freed
+// is taken again without being mapped and faulted in afresh. A movie's
+// pictures live in the engine's own mappings, and most small buffers in each
+// thread's own cache, so the threads seldom wait for each other on the heap.
 void setProgramPolicy();
 } // namespace VMemory

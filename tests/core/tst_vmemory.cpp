@@ -37,10 +37,9 @@ private slots:
     void freedMemoryIsGivenBack();
 };
 
-// The large buffers a worker thread used go back to the system when freed,
-// instead of staying in the heap the C library made for that thread after
-// the thread has ended.
-
+// What a worker thread freed is given back with the rest once the work has
+// ended, after the thread has ended too (left to itself, the C library keeps
+// it in a heap of that thread's own, whose free top no hand-back reaches).
 void TestVMemory::endedThreadKeepsNoLargeBuffers()
 {
 #if !defined(__GLIBC__)
@@ -50,11 +49,12 @@ void TestVMemory::endedThreadKeepsNoLargeBuffers()
 #else
     VMemory::setProgramPolicy();
     const size_t size = 6u << 20; // a decoded 4K picture's planes are 12 MB
-    // A large buffer freed once: left to itself, the library now takes
-    // buffers of this size from the heaps and keeps twice as much free.
+    // A large buffer freed once: the library now takes buffers of this size
+    // from the heaps and keeps twice as much free.
     void* first = takeBuffer(size + (2u << 20));
     QVERIFY(first);
     std::free(first);
+    VMemory::giveBackFreed();
 
     const size_t heapsBefore = mallinfo2().arena;
     bool allocated = true;
@@ -69,6 +69,7 @@ void TestVMemory::endedThreadKeepsNoLargeBuffers()
     });
     worker.join();
     QVERIFY(allocated);
+    VMemory::giveBackFreed();
     // What the heaps hold from the system: not the 12 MB the thread used.
     const qint64 grown = qint64(mallinfo2().arena) - qint64(heapsBefore);
     QVERIFY2(grown < (2 << 20), qPrintable(QStringLiteral("the heaps grew by %1 kB").arg(grown / 1024)));
