@@ -2033,6 +2033,8 @@ private slots:
         MediaFixtures::SubtitleMovie how;
         how.sound = false;
         how.pictureSize = QStringLiteral("16x16");
+        // 216,000 pictures and cues: a loaded machine takes minutes.
+        how.timeoutMs = 240000;
         const QString path = mDir.filePath(QStringLiteral("six-hours.mov"));
         QVERIFY(MediaFixtures::makeSubtitleMovie(path, fixes, how));
         fixes.clear();

@@ -15,14 +15,14 @@ bool ffmpegAvailable()
     return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty();
 }
 
-bool ffmpeg(const QStringList& args)
+bool ffmpeg(const QStringList& args, int timeoutMs)
 {
     QProcess p;
     p.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
             QStringList{"-v", "error", "-y", "-nostdin"} + args);
     if (!p.waitForStarted(10000))
         return false;
-    if (!p.waitForFinished(60000)) {
+    if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished(5000);
         return false;
@@ -143,7 +143,7 @@ bool makeSubtitleMovie(const QString& path, const QVector<QByteArray>& texts, co
     args << "-c:s" << "mov_text";
     if (how.emptySamples)
         args << "-bsf:s" << "setts=time_base=1/1000";
-    const bool made = ffmpeg(args + QStringList{"-f", how.format, path});
+    const bool made = ffmpeg(args + QStringList{"-f", how.format, path}, how.timeoutMs);
     QFile::remove(subtitles);
     QFile::remove(second);
     return made;

@@ -15,7 +15,7 @@ namespace MediaFixtures
 {
 bool ffmpegAvailable();
 // Runs ffmpeg with the arguments (after "-v error -y"); false on failure.
-bool ffmpeg(const QStringList& args);
+bool ffmpeg(const QStringList& args, int timeoutMs = 60000);
 
 // A video-only movie (64x48, no B-frames) of `frames` frames at `rate`
 // ("10", "30000/1001"); the suffix of path chooses the container.
@@ -56,6 +56,7 @@ struct SubtitleMovie
     bool emptySamples = true;
     bool sound = true;
     QString pictureSize = QStringLiteral("64x48");
+    int timeoutMs = 60000; // for the ffmpeg program
     QString format = QStringLiteral("mov");
     QVector<QByteArray> secondTexts; // a second such track, when not empty
 };
