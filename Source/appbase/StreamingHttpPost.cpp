@@ -156,6 +156,7 @@ QNetworkReply::NetworkError StreamingHttpPost::statusError(int status)
 
 void StreamingHttpPost::makeSocket(bool tls)
 {
+    mProxyLink = nullptr;
     if (tls) {
         mTlsSocket = new QSslSocket(this);
         mSocket = mTlsSocket;
@@ -275,6 +276,7 @@ void StreamingHttpPost::onConnected()
 {
     if (mState != State::Running)
         return;
+    findProxyLink();
     const bool tls = mTlsSocket != nullptr;
     const int defaultPort = tls ? 443 : 80;
     QByteArray host = QUrl::toAce(mUrl.host());
@@ -361,6 +363,7 @@ bool StreamingHttpPost::retryWithBasic()
     resetConnection();
     mSocket->deleteLater();
     mSocket = nullptr;
+    mProxyLink = nullptr;
     mAnswer.clear();
     mReceived = 0;
     mHeadReader = VHttpHeadReader(kMaxHeadBytes);
@@ -397,6 +400,7 @@ bool StreamingHttpPost::checkTunnelProxy()
     mSocket->deleteLater();
     mSocket = nullptr;
     mTlsSocket = nullptr;
+    mProxyLink = nullptr;
     connect(check, &ProxyTunnelCheck::finished, this, [this, check] {
         check->deleteLater();
         if (mState != State::Running)
@@ -484,11 +488,9 @@ void StreamingHttpPost::sendBody()
     if (mPiece.size() != pieceBytes)
         mPiece.resize(static_cast<int>(pieceBytes));
     // What waits in the process counts whole: over TLS the plain bytes not
-    // yet encrypted and the encrypted ones not yet handed to the system.
-    auto queued = [this] {
-        return mSocket->bytesToWrite() + (mTlsSocket ? mTlsSocket->encryptedBytesToWrite() : 0);
-    };
-    while (mState == State::Running && mBodyQueued < mBodySize && queued() < queuedBytes) {
+    // yet encrypted, the encrypted ones not yet handed to the system, and
+    // what the connection to a proxy beneath the socket holds.
+    while (mState == State::Running && mBodyQueued < mBodySize && bytesHeldInProcess() < queuedBytes) {
         const qint64 read = mBody->read(mPiece.data(), qMin(pieceBytes, mBodySize - mBodyQueued));
         if (read <= 0) {
             // The body ended early or failed to read: never send less than
@@ -516,17 +518,49 @@ void StreamingHttpPost::onBytesWritten()
     reportProgress(true);
 }
 
+qint64 StreamingHttpPost::bytesHeldInProcess() const
+{
+    if (!mSocket)
+        return 0;
+    qint64 held = mSocket->bytesToWrite();
+    if (mTlsSocket)
+        held += mTlsSocket->encryptedBytesToWrite();
+    if (mProxyLink)
+        held += mProxyLink->bytesToWrite();
+    return held;
+}
+
+void StreamingHttpPost::findProxyLink()
+{
+    if (mProxyLink || !mSocket)
+        return;
+    // Qt's proxy support makes a socket engine of the socket (or of the
+    // plain socket beneath TLS), which speaks to the proxy through a socket
+    // of its own: that one is the engine's child. The plain socket beneath
+    // TLS is the TLS socket's own child, counted by encryptedBytesToWrite().
+    for (QTcpSocket* socket : mSocket->findChildren<QTcpSocket*>()) {
+        if (socket->parent() && socket->parent()->inherits("QAbstractSocketEngine")) {
+            mProxyLink = socket;
+            break;
+        }
+    }
+    if (!mProxyLink)
+        return;
+    // The body goes on as this connection drains: what is written to the
+    // socket above it is taken at once, so the socket's own signal of bytes
+    // written says nothing of what reached the system.
+    connect(mProxyLink.data(), &QTcpSocket::bytesWritten, this, &StreamingHttpPost::onBytesWritten);
+}
+
 qint64 StreamingHttpPost::bodyBytesLeft() const
 {
     if (mState != State::Running || !mSocket)
         return 0;
     // What waits in the process has not left it: over TLS the plain bytes
     // not yet encrypted and the encrypted ones not yet handed over (an
-    // encrypted byte counts as one body byte, so the count is never ahead).
-    qint64 pending = mSocket->bytesToWrite();
-    if (mTlsSocket)
-        pending += mTlsSocket->encryptedBytesToWrite();
-    return qBound<qint64>(0, mBodyQueued - pending, mBodySize);
+    // encrypted byte counts as one body byte, so the count is never ahead),
+    // and what the connection to a proxy beneath the socket holds.
+    return qBound<qint64>(0, mBodyQueued - bytesHeldInProcess(), mBodySize);
 }
 
 qint64 StreamingHttpPost::unacknowledgedBytes() const
@@ -541,9 +575,7 @@ qint64 StreamingHttpPost::bodyBytesDelivered() const
 {
     if (mState != State::Running || !mSocket)
         return qMax<qint64>(0, mReportedSent);
-    qint64 pending = mSocket->bytesToWrite();
-    if (mTlsSocket)
-        pending += mTlsSocket->encryptedBytesToWrite();
+    qint64 pending = bytesHeldInProcess();
     // Without a descriptor of its own (a SOCKS proxy's connection) what has
     // left the program is all that can be counted.
     if (mOwnDescriptor < 0)

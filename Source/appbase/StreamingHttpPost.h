@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QSslError>
 #include <QUrl>
 
@@ -218,6 +219,14 @@ private:
     qint64 bodyBytesDelivered() const;
     // Body bytes handed to the system (acknowledged or not), read now.
     qint64 bodyBytesLeft() const;
+    // Bytes of the request written and still in the process: in the
+    // socket's queue, over TLS the encrypted ones not yet handed on, and
+    // through Qt's own proxy support what its connection to the proxy holds.
+    qint64 bytesHeldInProcess() const;
+    // Finds the connection to the proxy that Qt's proxy support makes
+    // beneath the socket (an HTTP proxy's tunnel, a SOCKS proxy), once the
+    // socket is connected.
+    void findProxyLink();
     // Reports the delivered body bytes when they changed: from the poll
     // every 50 ms, and from a write (written) only the first bytes taken and
     // the last.
@@ -259,6 +268,10 @@ private:
     // made, and once the request has ended.
     int mOwnDescriptor = -1;
     QSslSocket* mTlsSocket = nullptr; // mSocket, when the connection is TLS
+    // Through Qt's own proxy support (an HTTP proxy's tunnel, a SOCKS
+    // proxy), its connection to the proxy: it takes whatever is written to
+    // the socket at once and holds what the system has not taken yet.
+    QPointer<QTcpSocket> mProxyLink;
     QNetworkProxy mProxy;        // the HTTP proxy of a proxy request or a tunnel
     bool mProxyRequest = false;  // to an HTTP proxy, the absolute address in the request line
     bool mViaProxy = false;      // connected to a proxy (a request or a tunnel)

@@ -366,8 +366,12 @@ private slots:
     void progressFollowsWhatTheSiteTook_data()
     {
         QTest::addColumn<bool>("tls");
-        QTest::newRow("https") << true;
-        QTest::newRow("http") << false;
+        QTest::addColumn<bool>("tunnel");
+        QTest::newRow("https") << true << false;
+        QTest::newRow("http") << false << false;
+        // Qt's proxy support speaks to the proxy through a socket of its
+        // own, which takes whatever the socket above it is given.
+        QTest::newRow("https through a relaying proxy's tunnel") << true << true;
     }
 
     // The site stops reading at several points and reads on when the test
@@ -377,7 +381,27 @@ private slots:
     void progressFollowsWhatTheSiteTook()
     {
         QFETCH(bool, tls);
-        MwTest::TestServer& site = server(tls);
+        QFETCH(bool, tunnel);
+        MwTest::TestServer tunnelSite;
+        MwTest::ForwardingProxy proxy;
+        QSslConfiguration trusted;
+        if (tunnel) {
+            QVERIFY(startTrustedTlsSite(tunnelSite, &trusted));
+            proxy.setRelaying(true);
+            proxy.setTunnelTarget(tunnelSite.port());
+            QVERIFY(proxy.listen());
+            QNetworkProxy::setApplicationProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+        }
+        const auto restore = qScopeGuard([&] {
+            if (!tunnel)
+                return;
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            QSslConfiguration::setDefaultConfiguration(trusted);
+        });
+        MwTest::TestServer& site = tunnel ? tunnelSite : server(tls);
+        const QUrl address = tunnel ? QUrl(QStringLiteral("https://storage.example:%1/upload").arg(tunnelSite.port()))
+                                    : url(tls, QStringLiteral("/upload"));
         const qint64 total = 300 * kMiB;
         const QList<qint64> stops{8 * kMiB, 100 * kMiB, 220 * kMiB};
         site.setRoute("POST", QStringLiteral("/upload"), MwTest::HttpRoute::stopReadingAfterBytes(stops.first(), false));
@@ -403,8 +427,7 @@ private slots:
         });
         const qint64 rssBefore = statusBytes("VmRSS:");
         resetPeakResidentSize();
-        post.start(url(tls, QStringLiteral("/upload")),
-                   {{"Content-Length", QByteArray::number(total)}, {"Content-Type", "video/mp4"}}, &body);
+        post.start(address, {{"Content-Length", QByteArray::number(total)}, {"Content-Type", "video/mp4"}}, &body);
 
         for (int i = 0; i < stops.size(); ++i) {
             const qint64 stop = stops.at(i);

@@ -1402,10 +1402,16 @@ private slots:
         UploadTask* task = queue(QStringLiteral("published-anyway.mp4"), 1024 * 1024);
         QVERIFY(task);
         UploadListItemWidget* row = rowOf(dialog, task);
-        if (answered)
+        if (answered) {
+            // The row says "Processing..." once the whole movie has left;
+            // the site's acknowledgement of all of it is seen at the
+            // transfer's next look at the connection.
             QTRY_COMPARE_WITH_TIMEOUT(text(row, "mStatusLabel"), QStringLiteral("Processing..."), 20000);
-        else
+            QTRY_COMPARE_WITH_TIMEOUT(int(task->movieOut()), int(UploadTask::MovieDelivered), 20000);
+            QCOMPARE(text(row, "mStatusLabel"), QStringLiteral("Processing..."));
+        } else {
             QTRY_COMPARE_WITH_TIMEOUT(int(task->failureCause()), int(UploadTask::FailureDeliveredNoAnswer), 20000);
+        }
 
         scope.answer = QMessageBox::No;
         QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("mDeletePushButton")), Qt::LeftButton);
