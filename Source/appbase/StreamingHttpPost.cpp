@@ -548,8 +548,12 @@ void StreamingHttpPost::findProxyLink()
         return;
     // The body goes on as this connection drains: what is written to the
     // socket above it is taken at once, so the socket's own signal of bytes
-    // written says nothing of what reached the system.
-    connect(mProxyLink.data(), &QTcpSocket::bytesWritten, this, &StreamingHttpPost::onBytesWritten);
+    // written says nothing of what reached the system. Queued: the slot may
+    // end the request (a body that fails to read, a caller that aborts from
+    // its progress slot), which deletes this connection, and Qt goes on
+    // using it after its signal returns.
+    connect(mProxyLink.data(), &QTcpSocket::bytesWritten, this, &StreamingHttpPost::onBytesWritten,
+            Qt::QueuedConnection);
 }
 
 qint64 StreamingHttpPost::bodyBytesLeft() const

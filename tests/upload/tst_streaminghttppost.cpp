@@ -13,6 +13,7 @@
 #include "MwTestSupport.h"
 #include "ProxyTunnelCheck.h"
 #include "StreamingHttpPost.h"
+#include "TransferGauge.h"
 #include "UploadConfig.h"
 #include "UploadModule.h"
 #include "UploadTask.h"
@@ -411,6 +412,9 @@ private slots:
         ZeroDevice body(total);
         QVERIFY(body.open(QIODevice::ReadOnly));
         StreamingHttpPost post;
+        // What the upload task reads to tell whether the whole movie has left.
+        auto gauge = std::make_shared<TransferGauge>();
+        post.setGauge(gauge);
         QSignalSpy finished(&post, &StreamingHttpPost::finished);
         qint64 reported = -1;
         qint64 reports = 0;
@@ -438,6 +442,10 @@ private slots:
                                                                   .arg(reported)
                                                                   .arg(site.streamedBodyBytes() - takenBefore)));
             QVERIFY(post.isRunning());
+            QVERIFY2(gauge->left() <= stop + 2 * kMiB && !gauge->hasWholeBodyLeft(),
+                     qPrintable(QStringLiteral("%1 counted as left, %2 taken")
+                                    .arg(gauge->left())
+                                    .arg(site.streamedBodyBytes() - takenBefore)));
             site.setRoute("POST", QStringLiteral("/upload"),
                           i + 1 < stops.size() ? MwTest::HttpRoute::stopReadingAfterBytes(stops.at(i + 1), false)
                                                : MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::text(200, "stored")));
@@ -463,6 +471,55 @@ private slots:
         QVERIFY2(peak - rssBefore < 16 * kMiB,
                  qPrintable(QStringLiteral("the process grew by %1 kB").arg((peak - rssBefore) / 1024)));
 #endif
+    }
+
+    // Through a relaying proxy's tunnel, a caller that aborts from its
+    // progress slot (a pause, a cancel), at the first bytes or later: the
+    // request ends as canceled, and the connection to the proxy beneath the
+    // socket, whose signal may carry that progress, is not used once gone.
+    void anAbortFromTheProgressThroughAProxysTunnelEnds_data()
+    {
+        QTest::addColumn<qint64>("mark");
+        QTest::newRow("at the first bytes") << qint64(0);
+        QTest::newRow("past 1 MB") << qint64(kMiB);
+        QTest::newRow("past 5 MB") << qint64(5 * kMiB);
+    }
+
+    void anAbortFromTheProgressThroughAProxysTunnelEnds()
+    {
+        QFETCH(qint64, mark);
+        MwTest::TestServer site;
+        QSslConfiguration trusted;
+        QVERIFY(startTrustedTlsSite(site, &trusted));
+        site.setRoute("POST", QStringLiteral("/upload"),
+                      MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::text(200, "stored")));
+        MwTest::ForwardingProxy proxy;
+        proxy.setRelaying(true);
+        proxy.setTunnelTarget(site.port());
+        QVERIFY(proxy.listen());
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+        const auto restore = qScopeGuard([&] {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            QSslConfiguration::setDefaultConfiguration(trusted);
+        });
+        ZeroDevice body(64 * kMiB);
+        QVERIFY(body.open(QIODevice::ReadOnly));
+        StreamingHttpPost post;
+        QSignalSpy finished(&post, &StreamingHttpPost::finished);
+        int aborts = 0;
+        connect(&post, &StreamingHttpPost::uploadProgress, this, [&](qint64 sent, qint64) {
+            if (sent > mark && post.isRunning()) {
+                ++aborts;
+                post.abort();
+            }
+        });
+        post.start(QUrl(QStringLiteral("https://storage.example:%1/upload").arg(site.port())),
+                   {{"Content-Length", QByteArray::number(body.size())}}, &body);
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(aborts, 1);
+        QCOMPARE(post.error(), QNetworkReply::OperationCanceledError);
+        QCOMPARE(finished.size(), 1);
     }
 
     // --- the chunk PUT of the own service ---
