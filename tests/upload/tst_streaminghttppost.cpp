@@ -324,6 +324,39 @@ class TestStreamingHttpPost : public QObject
         return true;
     }
 
+    // A TLS site named "storage.example", reached through a relaying HTTP
+    // proxy's tunnel: the process's proxy and trusted certificate while it
+    // lives.
+    struct RelayingTunnel
+    {
+        RelayingTunnel()
+        {
+            if (!startTrustedTlsSite(site, &trusted))
+                return;
+            proxy.setRelaying(true);
+            proxy.setTunnelTarget(site.port());
+            if (!proxy.listen())
+                return;
+            QNetworkProxy::setApplicationProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+            ok = true;
+        }
+        ~RelayingTunnel()
+        {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            if (!trusted.isNull())
+                QSslConfiguration::setDefaultConfiguration(trusted);
+        }
+        QUrl url(const QString& path) const
+        {
+            return QUrl(QStringLiteral("https://storage.example:%1%2").arg(site.port()).arg(path));
+        }
+        MwTest::TestServer site;
+        MwTest::ForwardingProxy proxy;
+        QSslConfiguration trusted;
+        bool ok = false;
+    };
+
 private slots:
     void initTestCase()
     {
@@ -383,26 +416,13 @@ private slots:
     {
         QFETCH(bool, tls);
         QFETCH(bool, tunnel);
-        MwTest::TestServer tunnelSite;
-        MwTest::ForwardingProxy proxy;
-        QSslConfiguration trusted;
+        std::unique_ptr<RelayingTunnel> road;
         if (tunnel) {
-            QVERIFY(startTrustedTlsSite(tunnelSite, &trusted));
-            proxy.setRelaying(true);
-            proxy.setTunnelTarget(tunnelSite.port());
-            QVERIFY(proxy.listen());
-            QNetworkProxy::setApplicationProxy(
-                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+            road.reset(new RelayingTunnel);
+            QVERIFY(road->ok);
         }
-        const auto restore = qScopeGuard([&] {
-            if (!tunnel)
-                return;
-            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-            QSslConfiguration::setDefaultConfiguration(trusted);
-        });
-        MwTest::TestServer& site = tunnel ? tunnelSite : server(tls);
-        const QUrl address = tunnel ? QUrl(QStringLiteral("https://storage.example:%1/upload").arg(tunnelSite.port()))
-                                    : url(tls, QStringLiteral("/upload"));
+        MwTest::TestServer& site = tunnel ? road->site : server(tls);
+        const QUrl address = tunnel ? road->url(QStringLiteral("/upload")) : url(tls, QStringLiteral("/upload"));
         const qint64 total = 300 * kMiB;
         const QList<qint64> stops{8 * kMiB, 100 * kMiB, 220 * kMiB};
         site.setRoute("POST", QStringLiteral("/upload"), MwTest::HttpRoute::stopReadingAfterBytes(stops.first(), false));
@@ -488,21 +508,10 @@ private slots:
     void anAbortFromTheProgressThroughAProxysTunnelEnds()
     {
         QFETCH(qint64, mark);
-        MwTest::TestServer site;
-        QSslConfiguration trusted;
-        QVERIFY(startTrustedTlsSite(site, &trusted));
-        site.setRoute("POST", QStringLiteral("/upload"),
-                      MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::text(200, "stored")));
-        MwTest::ForwardingProxy proxy;
-        proxy.setRelaying(true);
-        proxy.setTunnelTarget(site.port());
-        QVERIFY(proxy.listen());
-        QNetworkProxy::setApplicationProxy(
-            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
-        const auto restore = qScopeGuard([&] {
-            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-            QSslConfiguration::setDefaultConfiguration(trusted);
-        });
+        RelayingTunnel road;
+        QVERIFY(road.ok);
+        road.site.setRoute("POST", QStringLiteral("/upload"),
+                           MwTest::HttpRoute::discardingBody(MwTest::HttpRoute::text(200, "stored")));
         ZeroDevice body(64 * kMiB);
         QVERIFY(body.open(QIODevice::ReadOnly));
         StreamingHttpPost post;
@@ -514,8 +523,7 @@ private slots:
                 post.abort();
             }
         });
-        post.start(QUrl(QStringLiteral("https://storage.example:%1/upload").arg(site.port())),
-                   {{"Content-Length", QByteArray::number(body.size())}}, &body);
+        post.start(road.url(QStringLiteral("/upload")), {{"Content-Length", QByteArray::number(body.size())}}, &body);
         QVERIFY(finished.wait(60000));
         QCOMPARE(aborts, 1);
         QCOMPARE(post.error(), QNetworkReply::OperationCanceledError);
